@@ -1,0 +1,569 @@
+// The printf engine behind the 16-bit text functions, written once over the code unit.
+//
+// One template serves every code unit (char, char16_t, wchar_t), so the same
+// case table can run the narrow instantiation against the C library and the
+// 16-bit one against the narrow one. The conventions are those of Text16.h:
+// - %s takes a string of the engine's own code unit ("(null)" for null, cut
+//   by the precision like any other string), %hs a narrow one, %ls / %ws the
+//   engine's own; %c takes a code unit passed as int (%hc narrow). Narrow
+//   text is widened byte by byte (0x00-0xFF to U+0000-U+00FF), the same on
+//   every platform.
+// - d i u x X o take 32 bits with no size, h, l or I32; 64 bits with ll or
+//   I64; hh narrows to 8 bits.
+// - e E f F g G a A take a double; l is accepted and ignored. The digits
+//   come from the C library's snprintf (correctly rounded on glibc); infinity
+//   and NaN are spelt here as glibc spells them ("inf", "-inf", "nan",
+//   "-nan", upper case for E F G A), so they read the same everywhere.
+// - %p prints the pointer as upper-case hex digits, zero-padded to the
+//   pointer's width (8 digits on 32-bit targets, 16 on 64-bit), no prefix.
+// - flags - + space # 0, width and precision (digits or *; a negative *
+//   width means -, a negative * precision means none). 0 pads numbers only,
+//   as glibc does: s, c and p are padded with blanks.
+// - %% prints one %; the flags and width of a % conversion are ignored.
+// - A conversion the engine does not know (also a known one with a size it
+//   does not take, and a format that ends inside a conversion) is written out
+//   as it stands, from the % on, and consumes no argument.
+// Output goes to a sink: BoundedSink (a caller's buffer, snprintf semantics)
+// or StringSink (a growing std::basic_string).
+#ifndef ORBODAREDI_PRINTFENGINE_H
+#define ORBODAREDI_PRINTFENGINE_H
+
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace qvp {
+namespace text16 {
+
+// Writes into a caller's buffer of capacity code units, keeping room for the
+// terminating zero, and counts everything it was given.
+template <typename Char>
+class BoundedSink {
+ public:
+  // A null buffer is taken as capacity 0.
+  BoundedSink(Char* buffer, std::size_t capacity)
+      : buffer_(buffer),
+        hasRoom_(buffer != nullptr && capacity > 0),
+        limit_(hasRoom_ ? capacity - 1 : 0) {}
+
+  // Adds one code unit.
+  void Put(Char c) {
+    if (count_ < limit_) buffer_[count_] = c;
+    ++count_;
+  }
+
+  // Adds n code units of text.
+  void Put(const Char* text, std::size_t n) {
+    for (std::size_t i = 0; i < n && count_ + i < limit_; ++i) buffer_[count_ + i] = text[i];
+    count_ += n;
+  }
+
+  // Adds n copies of c.
+  void Fill(Char c, std::size_t n) {
+    for (std::size_t i = 0; i < n && count_ + i < limit_; ++i) buffer_[count_ + i] = c;
+    count_ += n;
+  }
+
+  // Number of code units the whole output has, written or not.
+  std::size_t Count() const { return count_; }
+
+  // Writes the terminating zero after what fitted (nothing when capacity is 0).
+  void Terminate() {
+    if (hasRoom_) buffer_[count_ < limit_ ? count_ : limit_] = Char(0);
+  }
+
+ private:
+  Char* buffer_;
+  bool hasRoom_;
+  std::size_t limit_;
+  std::size_t count_ = 0;
+};
+
+// Appends everything to a std::basic_string.
+template <typename Char>
+class StringSink {
+ public:
+  explicit StringSink(std::basic_string<Char>& out) : out_(out), start_(out.size()) {}
+
+  // Adds one code unit.
+  void Put(Char c) { out_.push_back(c); }
+  // Adds n code units of text.
+  void Put(const Char* text, std::size_t n) { out_.append(text, n); }
+  // Adds n copies of c.
+  void Fill(Char c, std::size_t n) { out_.append(n, c); }
+  // Number of code units appended so far.
+  std::size_t Count() const { return out_.size() - start_; }
+
+ private:
+  std::basic_string<Char>& out_;
+  std::size_t start_;
+};
+
+namespace detail {
+
+// What one conversion asks for, after the % and before the conversion letter.
+struct Spec {
+  bool left = false;      // '-'
+  bool plus = false;      // '+'
+  bool space = false;     // ' '
+  bool alternate = false; // '#'
+  bool zero = false;      // '0'
+  bool widthStar = false;
+  bool precisionStar = false;
+  bool hasPrecision = false;
+  std::size_t width = 0;
+  std::size_t precision = 0;
+};
+
+enum class Size { None, H, HH, L, LL, I32, I64, W };
+
+// Digits in a format saturate here, so that no count can overflow.
+constexpr std::size_t kMaxFieldNumber = static_cast<std::size_t>(INT_MAX);
+
+template <typename Char>
+bool IsDigit(Char c) {
+  return c >= Char('0') && c <= Char('9');
+}
+
+template <typename Char>
+std::size_t ReadNumber(const Char*& p) {
+  std::size_t value = 0;
+  while (IsDigit(*p)) {
+    const std::size_t digit = static_cast<std::size_t>(*p - Char('0'));
+    value = value > (kMaxFieldNumber - digit) / 10 ? kMaxFieldNumber : value * 10 + digit;
+    ++p;
+  }
+  return value;
+}
+
+// Converts a narrow code unit to the engine's one without sign extension.
+template <typename Char>
+Char FromNarrow(char c) {
+  return static_cast<Char>(static_cast<unsigned char>(c));
+}
+
+template <typename Char, typename Sink>
+void PadLeft(Sink& sink, const Spec& spec, std::size_t length) {
+  if (!spec.left && spec.width > length) sink.Fill(Char(' '), spec.width - length);
+}
+
+template <typename Char, typename Sink>
+void PadRight(Sink& sink, const Spec& spec, std::size_t length) {
+  if (spec.left && spec.width > length) sink.Fill(Char(' '), spec.width - length);
+}
+
+// Length of text, but never reading more than limit code units.
+template <typename T>
+std::size_t BoundedLength(const T* text, bool limited, std::size_t limit) {
+  std::size_t n = 0;
+  while ((!limited || n < limit) && text[n] != T(0)) ++n;
+  return n;
+}
+
+template <typename Char, typename Sink, typename T>
+void WriteString(Sink& sink, const Spec& spec, const T* text) {
+  static const char kNull[] = "(null)";
+  if (text == nullptr) {
+    // "(null)" stands for the string and is cut by the precision like one.
+    std::size_t n = BoundedLength(kNull, spec.hasPrecision, spec.precision);
+    PadLeft<Char>(sink, spec, n);
+    for (std::size_t i = 0; i < n; ++i) sink.Put(FromNarrow<Char>(kNull[i]));
+    PadRight<Char>(sink, spec, n);
+    return;
+  }
+  const std::size_t n = BoundedLength(text, spec.hasPrecision, spec.precision);
+  PadLeft<Char>(sink, spec, n);
+  if (std::is_same<T, Char>::value) {
+    sink.Put(reinterpret_cast<const Char*>(text), n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) sink.Put(FromNarrow<Char>(static_cast<char>(text[i])));
+  }
+  PadRight<Char>(sink, spec, n);
+}
+
+template <typename Char, typename Sink>
+void WriteCodeUnit(Sink& sink, const Spec& spec, Char c) {
+  PadLeft<Char>(sink, spec, 1);
+  sink.Put(c);
+  PadRight<Char>(sink, spec, 1);
+}
+
+// Prints an integer of the conversion d i u x X o from its magnitude and sign.
+template <typename Char, typename Sink>
+void WriteInteger(Sink& sink, const Spec& spec, Char conversion, uint64_t magnitude, bool negative) {
+  const bool isSigned = conversion == Char('d') || conversion == Char('i');
+  unsigned base = 10;
+  if (conversion == Char('x') || conversion == Char('X')) base = 16;
+  if (conversion == Char('o')) base = 8;
+  const char* digitSet = conversion == Char('X') ? "0123456789ABCDEF" : "0123456789abcdef";
+
+  Char digits[24];  // 64 bits in octal take 22 digits
+  std::size_t n = 0;
+  for (uint64_t v = magnitude; v != 0; v /= base) {
+    digits[sizeof(digits) / sizeof(digits[0]) - 1 - n] = FromNarrow<Char>(digitSet[v % base]);
+    ++n;
+  }
+  // Precision 0 prints no digit for the value 0; otherwise 0 is one digit.
+  if (magnitude == 0 && !(spec.hasPrecision && spec.precision == 0)) {
+    digits[sizeof(digits) / sizeof(digits[0]) - 1] = Char('0');
+    n = 1;
+  }
+  const Char* first = digits + sizeof(digits) / sizeof(digits[0]) - n;
+
+  Char prefix[2];
+  std::size_t prefixLength = 0;
+  if (isSigned) {
+    if (negative) {
+      prefix[prefixLength++] = Char('-');
+    } else if (spec.plus) {
+      prefix[prefixLength++] = Char('+');
+    } else if (spec.space) {
+      prefix[prefixLength++] = Char(' ');
+    }
+  } else if (spec.alternate && base == 16 && magnitude != 0) {
+    prefix[prefixLength++] = Char('0');
+    prefix[prefixLength++] = conversion;
+  }
+
+  std::size_t zeros = spec.hasPrecision && spec.precision > n ? spec.precision - n : 0;
+  // '#' with o makes the first digit a zero.
+  if (spec.alternate && base == 8 && zeros == 0 && (n == 0 || *first != Char('0'))) zeros = 1;
+  // '0' pads with zeros up to the width, unless a precision or '-' is given.
+  if (spec.zero && !spec.left && !spec.hasPrecision && spec.width > prefixLength + zeros + n) {
+    zeros = spec.width - prefixLength - n;
+  }
+  const std::size_t length = prefixLength + zeros + n;
+  PadLeft<Char>(sink, spec, length);
+  sink.Put(prefix, prefixLength);
+  sink.Fill(Char('0'), zeros);
+  sink.Put(first, n);
+  PadRight<Char>(sink, spec, length);
+}
+
+template <typename Char, typename Sink>
+void WritePointer(Sink& sink, const Spec& spec, const void* pointer) {
+  constexpr std::size_t kDigits = sizeof(void*) * 2;
+  static const char kHex[] = "0123456789ABCDEF";
+  Char digits[kDigits];
+  uintptr_t v = reinterpret_cast<uintptr_t>(pointer);
+  for (std::size_t i = 0; i < kDigits; ++i) {
+    digits[kDigits - 1 - i] = FromNarrow<Char>(kHex[v & 0xF]);
+    v >>= 4;
+  }
+  PadLeft<Char>(sink, spec, kDigits);
+  sink.Put(digits, kDigits);
+  PadRight<Char>(sink, spec, kDigits);
+}
+
+// Puts out narrow ASCII text with the width applied; zeros (when asked for
+// and allowed) go after the sign and after a 0x prefix.
+template <typename Char, typename Sink>
+void WriteNumberText(Sink& sink, const Spec& spec, const char* text, std::size_t n, bool zeroPadAllowed) {
+  std::size_t split = 0;
+  std::size_t zeros = 0;
+  if (spec.zero && !spec.left && zeroPadAllowed && spec.width > n) {
+    zeros = spec.width - n;
+    if (split < n && (text[split] == '-' || text[split] == '+' || text[split] == ' ')) ++split;
+    if (split + 1 < n && text[split] == '0' && (text[split + 1] == 'x' || text[split + 1] == 'X')) split += 2;
+  }
+  const std::size_t length = n + zeros;
+  PadLeft<Char>(sink, spec, length);
+  for (std::size_t i = 0; i < split; ++i) sink.Put(FromNarrow<Char>(text[i]));
+  sink.Fill(Char('0'), zeros);
+  for (std::size_t i = split; i < n; ++i) sink.Put(FromNarrow<Char>(text[i]));
+  PadRight<Char>(sink, spec, length);
+}
+
+// Prints a double with the conversion e E f F g G a A.
+template <typename Char, typename Sink>
+void WriteDouble(Sink& sink, const Spec& spec, Char conversion, double value) {
+  const char letter = static_cast<char>(conversion);
+  const bool upper = letter == 'E' || letter == 'F' || letter == 'G' || letter == 'A';
+  if (!std::isfinite(value)) {
+    // glibc's spelling, written here so that every C library gives the same.
+    char text[5];
+    std::size_t n = 0;
+    if (std::signbit(value)) {
+      text[n++] = '-';
+    } else if (spec.plus) {
+      text[n++] = '+';
+    } else if (spec.space) {
+      text[n++] = ' ';
+    }
+    const char* word = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
+    for (int i = 0; i < 3; ++i) text[n++] = word[i];
+    WriteNumberText<Char>(sink, spec, text, n, false);
+    return;
+  }
+  // The C library formats the digits; the width is applied above, so that a
+  // wide field never needs a wide narrow buffer.
+  char format[8];
+  std::size_t f = 0;
+  format[f++] = '%';
+  if (spec.plus) format[f++] = '+';
+  if (spec.space) format[f++] = ' ';
+  if (spec.alternate) format[f++] = '#';
+  if (spec.hasPrecision) {
+    format[f++] = '.';
+    format[f++] = '*';
+  }
+  format[f++] = letter;
+  format[f] = '\0';
+  const int precision = static_cast<int>(spec.precision);
+
+  char local[128];
+  int n = spec.hasPrecision ? std::snprintf(local, sizeof(local), format, precision, value)
+                            : std::snprintf(local, sizeof(local), format, value);
+  if (n < 0) return;  // the C library could not represent it (a precision near INT_MAX)
+  if (static_cast<std::size_t>(n) < sizeof(local)) {
+    WriteNumberText<Char>(sink, spec, local, static_cast<std::size_t>(n), true);
+    return;
+  }
+  std::vector<char> large(static_cast<std::size_t>(n) + 1);
+  n = spec.hasPrecision ? std::snprintf(large.data(), large.size(), format, precision, value)
+                        : std::snprintf(large.data(), large.size(), format, value);
+  if (n < 0) return;
+  WriteNumberText<Char>(sink, spec, large.data(), static_cast<std::size_t>(n), true);
+}
+
+template <typename Char, typename Sink>
+void WriteAsItStands(Sink& sink, const Char* from, const Char* to) {
+  sink.Put(from, static_cast<std::size_t>(to - from));
+}
+
+}  // namespace detail
+
+// Formats format with the arguments in *args into sink. *args must be a
+// va_list the caller owns (va_copy it first when it came as a parameter).
+template <typename Char, typename Sink>
+void FormatTo(Sink& sink, const Char* format, va_list* args) {
+  static_assert(std::is_same<Char, char>::value || std::is_same<Char, char16_t>::value ||
+                    std::is_same<Char, wchar_t>::value,
+                "the printf engine works on char, char16_t or wchar_t");
+  using detail::Size;
+  if (format == nullptr) return;
+  const Char* p = format;
+  while (*p != Char(0)) {
+    if (*p != Char('%')) {
+      const Char* run = p;
+      while (*p != Char(0) && *p != Char('%')) ++p;
+      sink.Put(run, static_cast<std::size_t>(p - run));
+      continue;
+    }
+    const Char* start = p++;
+    detail::Spec spec;
+    // The whole conversion is read before any argument is taken, so that an
+    // unknown one can be written out without having consumed anything.
+    for (;; ++p) {
+      if (*p == Char('-')) {
+        spec.left = true;
+      } else if (*p == Char('+')) {
+        spec.plus = true;
+      } else if (*p == Char(' ')) {
+        spec.space = true;
+      } else if (*p == Char('#')) {
+        spec.alternate = true;
+      } else if (*p == Char('0')) {
+        spec.zero = true;
+      } else {
+        break;
+      }
+    }
+    if (*p == Char('*')) {
+      spec.widthStar = true;
+      ++p;
+    } else {
+      spec.width = detail::ReadNumber(p);
+    }
+    if (*p == Char('.')) {
+      ++p;
+      spec.hasPrecision = true;
+      if (*p == Char('*')) {
+        spec.precisionStar = true;
+        ++p;
+      } else {
+        spec.precision = detail::ReadNumber(p);
+      }
+    }
+    Size size = Size::None;
+    if (*p == Char('h')) {
+      ++p;
+      size = Size::H;
+      if (*p == Char('h')) {
+        ++p;
+        size = Size::HH;
+      }
+    } else if (*p == Char('l')) {
+      ++p;
+      size = Size::L;
+      if (*p == Char('l')) {
+        ++p;
+        size = Size::LL;
+      }
+    } else if (*p == Char('w')) {
+      ++p;
+      size = Size::W;
+    } else if (*p == Char('I') && p[1] == Char('6') && p[2] == Char('4')) {
+      p += 3;
+      size = Size::I64;
+    } else if (*p == Char('I') && p[1] == Char('3') && p[2] == Char('2')) {
+      p += 3;
+      size = Size::I32;
+    }
+    const Char conversion = *p;
+    if (conversion == Char(0)) {
+      detail::WriteAsItStands(sink, start, p);
+      break;
+    }
+    ++p;
+
+    enum class Kind { Unknown, Percent, Integer, Double, String, CodeUnit, Pointer };
+    Kind kind = Kind::Unknown;
+    switch (conversion) {
+      case Char('%'):
+        kind = Kind::Percent;
+        break;
+      case Char('d'):
+      case Char('i'):
+      case Char('u'):
+      case Char('x'):
+      case Char('X'):
+      case Char('o'):
+        if (size != Size::W) kind = Kind::Integer;
+        break;
+      case Char('e'):
+      case Char('E'):
+      case Char('f'):
+      case Char('F'):
+      case Char('g'):
+      case Char('G'):
+      case Char('a'):
+      case Char('A'):
+        if (size == Size::None || size == Size::L) kind = Kind::Double;
+        break;
+      case Char('s'):
+        if (size == Size::None || size == Size::H || size == Size::L || size == Size::W) kind = Kind::String;
+        break;
+      case Char('c'):
+        if (size == Size::None || size == Size::H || size == Size::L || size == Size::W) kind = Kind::CodeUnit;
+        break;
+      case Char('p'):
+        if (size == Size::None) kind = Kind::Pointer;
+        break;
+      default:
+        break;
+    }
+    if (kind == Kind::Unknown) {
+      detail::WriteAsItStands(sink, start, p);
+      continue;
+    }
+    if (kind == Kind::Percent) {
+      sink.Put(Char('%'));
+      continue;
+    }
+
+    if (spec.widthStar) {
+      const int w = va_arg(*args, int);
+      if (w < 0) {
+        spec.left = true;
+        // Negated in unsigned arithmetic: INT_MIN has no positive int.
+        spec.width = static_cast<std::size_t>(0u - static_cast<unsigned>(w));
+      } else {
+        spec.width = static_cast<std::size_t>(w);
+      }
+    }
+    if (spec.precisionStar) {
+      const int precision = va_arg(*args, int);
+      if (precision < 0) {
+        spec.hasPrecision = false;
+        spec.precision = 0;
+      } else {
+        spec.precision = static_cast<std::size_t>(precision);
+      }
+    }
+
+    switch (kind) {
+      case Kind::Integer: {
+        const bool isSigned = conversion == Char('d') || conversion == Char('i');
+        uint64_t magnitude = 0;
+        bool negative = false;
+        if (size == Size::LL || size == Size::I64) {
+          const unsigned long long raw = va_arg(*args, unsigned long long);
+          magnitude = raw;
+          if (isSigned && (raw >> 63) != 0) {
+            negative = true;
+            magnitude = 0 - magnitude;
+          }
+        } else {
+          uint32_t raw = static_cast<uint32_t>(va_arg(*args, unsigned int));
+          if (size == Size::HH) raw &= 0xFFu;
+          const uint32_t signBit = size == Size::HH ? 0x80u : 0x80000000u;
+          const uint32_t mask = size == Size::HH ? 0xFFu : 0xFFFFFFFFu;
+          magnitude = raw;
+          if (isSigned && (raw & signBit) != 0) {
+            negative = true;
+            magnitude = (0u - raw) & mask;
+          }
+        }
+        detail::WriteInteger<Char>(sink, spec, conversion, magnitude, negative);
+        break;
+      }
+      case Kind::Double:
+        detail::WriteDouble<Char>(sink, spec, conversion, va_arg(*args, double));
+        break;
+      case Kind::String:
+        if (size == Size::H) {
+          detail::WriteString<Char>(sink, spec, va_arg(*args, const char*));
+        } else {
+          detail::WriteString<Char>(sink, spec, va_arg(*args, const Char*));
+        }
+        break;
+      case Kind::CodeUnit: {
+        const unsigned int raw = va_arg(*args, unsigned int);
+        const Char c = size == Size::H ? detail::FromNarrow<Char>(static_cast<char>(raw & 0xFFu))
+                                       : static_cast<Char>(raw);
+        detail::WriteCodeUnit<Char>(sink, spec, c);
+        break;
+      }
+      case Kind::Pointer:
+        detail::WritePointer<Char>(sink, spec, va_arg(*args, const void*));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// snprintf on code units of Char: writes at most capacity - 1 of them and a
+// zero, and gives the length of the whole output.
+template <typename Char>
+std::size_t FormatBounded(Char* buffer, std::size_t capacity, const Char* format, va_list args) {
+  BoundedSink<Char> sink(buffer, capacity);
+  va_list own;
+  va_copy(own, args);
+  FormatTo(sink, format, &own);
+  va_end(own);
+  sink.Terminate();
+  return sink.Count();
+}
+
+// Appends the whole formatted text to out.
+template <typename Char>
+void FormatAppend(std::basic_string<Char>& out, const Char* format, va_list args) {
+  StringSink<Char> sink(out);
+  va_list own;
+  va_copy(own, args);
+  FormatTo(sink, format, &own);
+  va_end(own);
+}
+
+}  // namespace text16
+}  // namespace qvp
+
+#endif
