@@ -1,0 +1,52 @@
+# Shared build settings for every OrboDaredi target.
+
+# Applies the project's warning and floating-point policy to one target.
+function(orbo_target_defaults target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${ORBO_WARNINGS_AS_ERRORS}>:/WX>)
+  else()
+    target_compile_options(${target} PRIVATE
+      -Wall -Wextra -Wpedantic -Wshadow -Wcast-align -Wnon-virtual-dtor
+      $<$<BOOL:${ORBO_WARNINGS_AS_ERRORS}>:-Werror>
+      # Every build gives the same bits: no fused multiply-add behind our back.
+      -ffp-contract=off)
+  endif()
+endfunction()
+
+# Adds one GoogleTest executable with its sources and registers its tests.
+# orbo_add_test(NAME name SOURCES ... [LIBRARIES ...] [LABEL label])
+function(orbo_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  orbo_target_defaults(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS ${T_LABEL})
+endfunction()
+
+# Marks headers of the current folder as public: they are installed under
+# include/OrboDaredi, and the folder is on the include path of the library's users.
+function(orbo_public_headers)
+  foreach(_h IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY ORBO_PUBLIC_HEADERS "${CMAKE_CURRENT_SOURCE_DIR}/${_h}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY ORBO_PUBLIC_DIRS "${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
+# Keeps what the static platform seam instantiates (standard-library
+# templates among it) out of a shared library's dynamic symbol table.
+# orbo_shared_library_defaults(target [version-script])
+function(orbo_shared_library_defaults target)
+  if(NOT WIN32 AND NOT APPLE)
+    target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+    if(ARGC GREATER 1)
+      target_link_options(${target} PRIVATE "-Wl,--version-script=${ARGV1}")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${ARGV1}")
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,4 @@
+// Placeholder until the containers land.
+#ifndef ORBODAREDI_CQVPVECTOR_H
+#define ORBODAREDI_CQVPVECTOR_H
+#endif

@@ -1,0 +1,49 @@
+// The module-wide objects in their order of construction, then the module
+// entry. C++ constructs the objects of one translation unit in the order of
+// their definitions and destroys them in reverse, so the locks exist before
+// the first attach and outlive the registries' release at the last detach.
+#include "ModuleObjects.h"
+
+#include "CQVMess.h"
+#include "CQVMessStep.h"
+
+namespace {
+
+// Plain static data: zero before any constructor runs.
+int32_t g_lAttachCount = 0;
+
+}  // namespace
+
+CQVMessung* CQVMessung::m_pMessObj[CQVMessung::kRegistrySlots];
+CQVMessSteps* CQVMessSteps::m_pMessObj[CQVMessSteps::kRegistrySlots];
+
+CQVDualCRC g_CRC1615(16, 0x1021, 15, 0x8123);
+
+namespace qvframe {
+
+CQVGallog g_Gallog;
+CCritSec g_csGallog;
+CCritSec g_csMess;
+CCritSec g_csMessSteps;
+
+void ProcessAttach() {
+  if (g_lAttachCount == 0) {
+    CQVMessung::Init();
+    CQVMessSteps::Init();
+  }
+  ++g_lAttachCount;
+}
+
+void ProcessDetach() {
+  --g_lAttachCount;
+  if (g_lAttachCount == 0) {
+    CQVMessung::Term();
+    CQVMessSteps::Term();
+  }
+}
+
+int32_t AttachCountForTesting() { return g_lAttachCount; }
+
+}  // namespace qvframe
+
+#include "ModuleEntry.inc"

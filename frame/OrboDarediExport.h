@@ -1,0 +1,30 @@
+// Export and calling-convention macros of the OrboDaredi shared library.
+#ifndef ORBODAREDI_EXPORT_H
+#define ORBODAREDI_EXPORT_H
+
+#if defined(_WIN32)
+#if defined(ORBO_BUILDING_LIBRARY)
+#define QV_EXPORT __declspec(dllexport)
+#elif defined(ORBO_STATIC_CORE)
+// Tests link the library's objects directly: nothing to import.
+#define QV_EXPORT
+#else
+#define QV_EXPORT __declspec(dllimport)
+#endif
+#else
+#define QV_EXPORT __attribute__((visibility("default")))
+#endif
+
+// The standard Windows calling convention (the callee pops its arguments) on
+// 32-bit x86; other targets have only one convention.
+#if defined(__i386__) || defined(_M_IX86)
+#if defined(_MSC_VER)
+#define QV_STDCALL __stdcall
+#else
+#define QV_STDCALL __attribute__((stdcall))
+#endif
+#else
+#define QV_STDCALL
+#endif
+
+#endif

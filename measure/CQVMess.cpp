@@ -1,0 +1,209 @@
+// Aggregated timers and their registry.
+#include "CQVMess.h"
+
+#include <cstring>
+#include <new>
+
+#include "ModuleObjects.h"
+#include "OssirU.h"
+#include "Platform.h"
+#include "TimerRegistry.h"
+#include "zadavud.h"
+
+static_assert(CQVMessung::kRegistrySlots == qvmeasure::kRegistrySlots, "one registry size for both timers");
+
+namespace {
+
+const QVWCHAR kInvalidStopWatch[] = u"CQVMess::~CQVMess() -> Invalid StopWatch-Handle (== 0) !!!\r\n";
+const QVWCHAR kHeader[] =
+    u"CQVMess-------------------------------------------------------------------- Count ------ Min "
+    u"------ Max ------ Avg ------ Sum\r\n";
+const QVWCHAR kSummary[] = u"%-42s - %-30s %5d                                   %9.3lf\r\n";
+const QVWCHAR kDetail[] = u"  %40s - %-30s %5d  %9.3lf  %9.3lf  %9.3lf  %9.3lf\r\n";
+
+// Depths count with wrap-around: a stopwatch-less timer raises the depth
+// for good, and signed overflow must not become undefined behaviour.
+int32_t Raised(int32_t depth, int32_t by) {
+  return static_cast<int32_t>(static_cast<uint32_t>(depth) + static_cast<uint32_t>(by));
+}
+
+}  // namespace
+
+// ---- CQVMessung -------------------------------------------------------------
+
+CQVMessung::CQVMessung() : m_lDepth(0), m_ulUsed(0) { std::memset(m_aMess, 0, sizeof m_aMess); }
+
+CQVMessung::~CQVMessung() {}
+
+CQVMessung& CQVMessung::operator=(const CQVMessung& other) {
+  m_lDepth = other.m_lDepth;
+  std::memmove(m_aMess, other.m_aMess, sizeof m_aMess);
+  m_ulUsed = other.m_ulUsed;
+  return *this;
+}
+
+void CQVMessung::Init() { qvmeasure::ClearSlots(m_pMessObj); }
+
+void CQVMessung::Term() { qvmeasure::ReleaseSlots(m_pMessObj); }
+
+CQVMessung* CQVMessung::GetMessObject(uint32_t ulUser) {
+  return qvmeasure::TableOf(m_pMessObj, qvframe::g_csMess, ulUser);
+}
+
+void CQVMessung::DeleteMessObject(uint32_t ulUser) {
+  qvmeasure::ReleaseTableOf(m_pMessObj, qvframe::g_csMess, ulUser);
+}
+
+// ---- CQVMess ----------------------------------------------------------------
+
+CQVMess::CQVMess(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2)
+    : m_pMessung(nullptr),
+      m_pMessStruct(nullptr),
+      m_pName1(nullptr),
+      m_pName2(nullptr),
+      m_ulLevel(ulLevel),
+      m_ulUser(ulUser),
+      m_ulStopWatch(0),
+      m_bActive(0) {
+  if (Is_wPrintf_User_Level_Active(ulUser, ulLevel) == 0) return;
+  m_pName1 = pName1;
+  m_pName2 = pName2;
+  m_bActive = 1;
+  {
+    CLock hold(qvframe::g_csMess);
+    m_pMessung = CQVMessung::GetMessObject(ulUser);
+    if (m_pMessung == nullptr) {
+      // No table to count in: the timer stays as inert as on a silent channel.
+      m_bActive = 0;
+      return;
+    }
+    m_pMessStruct = m_pMessung->m_aMess;
+    m_pMessung->m_lDepth = Raised(m_pMessung->m_lDepth, 1);
+  }
+  m_ulStopWatch = OpenStopWatch();
+  if (m_ulStopWatch != 0) StopWatch(m_ulStopWatch, 1);
+}
+
+CQVMess::~CQVMess() {
+  if (m_bActive == 0) return;
+  if (m_ulStopWatch == 0) {
+    try {
+      wPrintf(0, 6, kInvalidStopWatch);
+    } catch (...) {
+      // A stop never throws into its caller.
+    }
+    return;
+  }
+  // Read before the lock: waiting for it is not part of the section.
+  const double t = StopWatch(m_ulStopWatch, 2);
+  CLock hold(qvframe::g_csMess);
+  m_pMessung->m_lDepth = Raised(m_pMessung->m_lDepth, -1);
+  uint32_t index = 0;
+  switch (FindMessStruct(&index)) {
+    case eFindStuctAdded: {
+      tagQVMessStruct& r = m_pMessung->m_aMess[index];
+      r.pName1 = m_pName1;
+      r.pName2 = m_pName2;
+      r.ulLevel = m_ulLevel;
+      r.ulUser = m_ulUser;
+      r.ulCount = 1;
+      r.dSum = t;
+      r.dMin = t;
+      r.dMax = t;
+      break;
+    }
+    case eFindStuctFound: {
+      tagQVMessStruct& r = m_pMessung->m_aMess[index];
+      ++r.ulCount;
+      r.dSum += t;
+      if (t < r.dMin) {
+        r.dMin = t;
+      } else if (t > r.dMax) {
+        r.dMax = t;
+      }
+      break;
+    }
+    case eFindStuctFull:
+      break;
+  }
+  CloseStopWatch(m_ulStopWatch);
+  Print();
+}
+
+CQVMess& CQVMess::operator=(const CQVMess& other) {
+  if (this == &other) return *this;
+  // Read the source first: stopping this timer may release a table.
+  const uint32_t user = other.m_ulUser;
+  const uint32_t level = other.m_ulLevel;
+  const QVWCHAR* name1 = other.m_pName1;
+  const QVWCHAR* name2 = other.m_pName2;
+  this->~CQVMess();
+  new (this) CQVMess(user, level, name1, name2);
+  return *this;
+}
+
+CQVMess* CQVMess::Start(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2) {
+  void* memory = qvp::GlobalAllocate(sizeof(CQVMess));
+  if (memory == nullptr) return nullptr;
+  return new (memory) CQVMess(ulUser, ulLevel, pName1, pName2);
+}
+
+CQVMess* CQVMess::Stop(CQVMess* pMess) {
+  if (pMess != nullptr) {
+    pMess->~CQVMess();
+    qvp::GlobalRelease(pMess);
+  }
+  return nullptr;
+}
+
+eFindStuctRet CQVMess::FindMessStruct(uint32_t* pulIndex) {
+  CQVMessung& table = *m_pMessung;
+  for (uint32_t i = 0; i < table.m_ulUsed; ++i) {
+    if (table.m_aMess[i].pName1 == m_pName1 && table.m_aMess[i].pName2 == m_pName2) {
+      *pulIndex = i;
+      return eFindStuctFound;
+    }
+  }
+  if (table.m_ulUsed >= CQVMessung::kMaxUsed) return eFindStuctFull;
+  *pulIndex = table.m_ulUsed++;
+  return eFindStuctAdded;
+}
+
+void CQVMess::Analyse() {
+  const CQVMessung& table = *m_pMessung;
+  // Only a table whose depth was forced to 0 can be printed with no record.
+  if (table.m_ulUsed == 0) return;
+  const tagQVMessStruct& last = table.m_aMess[table.m_ulUsed - 1];
+  wPrintf(last.ulUser, last.ulLevel, kHeader);
+  wPrintf(last.ulUser, last.ulLevel, kSummary, last.pName1, last.pName2,
+          static_cast<int32_t>(last.ulCount), last.dSum);
+  for (uint32_t i = table.m_ulUsed - 1; i-- > 0;) {
+    const tagQVMessStruct& r = table.m_aMess[i];
+    const double average = r.dSum / static_cast<double>(r.ulCount);
+    wPrintf(r.ulUser, r.ulLevel, kDetail, r.pName1, r.pName2, static_cast<int32_t>(r.ulCount), r.dMin,
+            r.dMax, average, r.dSum);
+  }
+}
+
+void CQVMess::Print() {
+  if (m_pMessung->m_lDepth < 0) m_pMessung->m_lDepth = 0;
+  if (m_pMessung->m_lDepth != 0) return;
+  try {
+    Analyse();
+  } catch (...) {
+    // A report that fails half-way still ends the table.
+  }
+  CQVMessung::DeleteMessObject(m_ulUser);
+  m_pMessung = nullptr;
+  m_pMessStruct = nullptr;
+}
+
+CQVMess* QV_STDCALL StartCQVMess(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1,
+                                 const QVWCHAR* pName2) {
+  return CQVMess::Start(ulUser, ulLevel, pName1, pName2);
+}
+
+int32_t QV_STDCALL StopCQVMess(CQVMess* pMess) {
+  CQVMess::Stop(pMess);
+  return 0;
+}

@@ -1,0 +1,106 @@
+// Aggregated timers: per user, how often each named section ran and its
+// smallest, largest, average and total time, reported on the channel when
+// the outermost running timer of the user stops.
+#ifndef ORBODAREDI_CQVMESS_H
+#define ORBODAREDI_CQVMESS_H
+
+#include <stdint.h>
+
+#include "OrboDarediExport.h"
+#include "QVTypes.h"
+
+// One record per name pair; the pair is told apart by its two pointers.
+struct tagQVMessStruct {
+  const QVWCHAR* pName1;
+  const QVWCHAR* pName2;
+  uint32_t ulLevel;
+  uint32_t ulUser;
+  uint32_t ulCount;
+  double dSum;
+  double dMin;
+  double dMax;
+};
+
+// What FindMessStruct found.
+enum eFindStuctRet {
+  eFindStuctFull = 0,   // the table is full and the pair has no record
+  eFindStuctFound = 1,  // an existing record
+  eFindStuctAdded = 2   // a new record, for the caller to fill
+};
+
+// The table of one user, held in a registry of 500 slots.
+class QV_EXPORT CQVMessung {
+ public:
+  // An enumeration, not static data: nothing beyond the listed members is exported.
+  enum : uint32_t { kRegistrySlots = 500, kRecords = 200, kMaxUsed = 199 };
+
+  // Depth 0, every record zero, none used.
+  CQVMessung();
+  // Nothing to release.
+  ~CQVMessung();
+  // Copies depth, all records and the number used.
+  CQVMessung& operator=(const CQVMessung& other);
+
+  // Sets all slots to null without releasing anything (first process attach).
+  static void Init();
+  // Releases every table and nulls its slot, without the lock (last detach).
+  static void Term();
+  // The user's table (slot 0 for users of 500 or more), created on first
+  // use; null only when a new table cannot be allocated.
+  static CQVMessung* GetMessObject(uint32_t ulUser);
+  // Releases the user's table, if any. Not while timers of the user run.
+  static void DeleteMessObject(uint32_t ulUser);
+
+  int32_t m_lDepth;
+  tagQVMessStruct m_aMess[kRecords];
+  uint32_t m_ulUsed;
+
+ private:
+  static CQVMessung* m_pMessObj[kRegistrySlots];
+  friend struct CQVMessungTestPeer;
+};
+
+// One aggregated timer: starts when constructed, stops when destroyed.
+class QV_EXPORT CQVMess {
+ public:
+  // Starts timing the pair (name1, name2) on the channel (user, level); does
+  // nothing at all if that channel is not active now. The names must stay
+  // valid until the report of the user's table has been printed.
+  CQVMess(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2);
+  // Stops the timer, records its time and, when it was the user's last
+  // running timer, prints and releases the table.
+  ~CQVMess();
+  // Ends this timer's measurement as its destructor would and starts it
+  // again, from now, with the other timer's user, level and names. Each
+  // timer keeps a stopwatch and a place in the depth of its own.
+  CQVMess& operator=(const CQVMess& other);
+  // Copying would share one stopwatch and one place in the depth.
+  CQVMess(const CQVMess&) = delete;
+
+  // A new timer on the heap; null only when it cannot be allocated.
+  static CQVMess* Start(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2);
+  // Stops and frees a timer made by Start; null does nothing. Always null.
+  static CQVMess* Stop(CQVMess* pMess);
+
+ private:
+  eFindStuctRet FindMessStruct(uint32_t* pulIndex);
+  void Analyse();
+  void Print();
+
+  CQVMessung* m_pMessung;
+  tagQVMessStruct* m_pMessStruct;
+  const QVWCHAR* m_pName1;
+  const QVWCHAR* m_pName2;
+  uint32_t m_ulLevel;
+  uint32_t m_ulUser;
+  uint32_t m_ulStopWatch;
+  int32_t m_bActive;
+};
+
+// CQVMess::Start under a plain name, with the standard calling convention.
+extern "C" QV_EXPORT CQVMess* QV_STDCALL StartCQVMess(uint32_t ulUser, uint32_t ulLevel,
+                                                     const QVWCHAR* pName1, const QVWCHAR* pName2);
+// CQVMess::Stop under a plain name; always 0.
+extern "C" QV_EXPORT int32_t QV_STDCALL StopCQVMess(CQVMess* pMess);
+
+#endif

@@ -1,0 +1,1 @@
+// Step timers: placeholder until the step timer lands.

@@ -1,0 +1,95 @@
+// Step timers: every run of a named step, reported as an indented tree when
+// the outermost running step of the user stops.
+#ifndef ORBODAREDI_CQVMESSSTEP_H
+#define ORBODAREDI_CQVMESSSTEP_H
+
+#include <stdint.h>
+
+#include "OrboDarediExport.h"
+#include "QVTypes.h"
+
+// One record per finished step, written when the step stops.
+struct tagQVMessStep {
+  const QVWCHAR* pName1;
+  const QVWCHAR* pName2;
+  uint32_t ulLevel;
+  uint32_t ulUser;
+  double dTime;
+  uint32_t ulValue;  // 0xFFFFFFFF: no number
+  int32_t lDepth;    // the table's depth just after this step stopped
+  int32_t bValid;
+};
+
+// The step table of one user, held in a registry of 500 slots.
+class QV_EXPORT CQVMessSteps {
+ public:
+  // An enumeration, not static data: nothing beyond the listed members is exported.
+  enum : uint32_t { kRegistrySlots = 500, kRecords = 2000 };
+
+  // Depth 0, every record zero, count 0.
+  CQVMessSteps();
+  // Nothing to release.
+  ~CQVMessSteps();
+  // Copies depth, all records and count.
+  CQVMessSteps& operator=(const CQVMessSteps& other);
+
+  // Sets all slots to null without releasing anything (first process attach).
+  static void Init();
+  // Releases every table and nulls its slot, without the lock (last detach).
+  static void Term();
+  // The user's table (slot 0 for users of 500 or more), created on first
+  // use; null only when a new table cannot be allocated.
+  static CQVMessSteps* GetMessObject(uint32_t ulUser);
+  // Releases the user's table, if any. Not while steps of the user run.
+  static void DeleteMessObject(uint32_t ulUser);
+
+  int32_t m_lDepth;
+  tagQVMessStep m_aMessStep[kRecords];
+  uint32_t m_ulCount;
+
+ private:
+  static CQVMessSteps* m_pMessObj[kRegistrySlots];
+  friend struct CQVMessStepsTestPeer;
+};
+
+// One step timer: starts when constructed, stops when destroyed.
+class QV_EXPORT CQVMessStep {
+ public:
+  // Starts the step (name1, name2, value) on the channel (user, level); does
+  // nothing at all if that channel is not active now. value 0xFFFFFFFF
+  // means no number. The names must stay valid until the report is printed.
+  CQVMessStep(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+              uint32_t ulValue = 0xFFFFFFFFu);
+  // Stops the step, records it and, when it was the user's last running
+  // step, prints the tree and releases the table.
+  ~CQVMessStep();
+  // See the implementation for what assigning a running step means.
+  CQVMessStep& operator=(const CQVMessStep& other);
+  // Copying would share one stopwatch and one place in the depth.
+  CQVMessStep(const CQVMessStep&) = delete;
+
+  // A new step timer on the heap; null only when it cannot be allocated.
+  static CQVMessStep* Start(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+                            uint32_t ulValue = 0xFFFFFFFFu);
+  // Stops and frees a step made by Start; null does nothing. Always null.
+  static CQVMessStep* Stop(CQVMessStep* pStep);
+
+ private:
+  void Print();
+  void Recurse(int32_t lDepth, int32_t lFirst, int32_t lLast);
+  void PrintResDebug(tagQVMessStep* pStep);
+
+  CQVMessSteps* m_pMessSteps;
+  tagQVMessStep* m_pStep;
+  const QVWCHAR* m_pName1;
+  const QVWCHAR* m_pName2;
+  uint32_t m_ulValue;
+  uint32_t m_ulLevel;
+  uint32_t m_ulUser;
+  uint32_t m_ulStopWatch;
+  int32_t m_bActive;
+
+  friend struct CQVMessStepTestPeer;
+};
+
+#endif

@@ -1,0 +1,67 @@
+// The registry shared by both kinds of timer: 500 slots of per-user tables,
+// created on first use and released after their report.
+#ifndef ORBODAREDI_TIMERREGISTRY_H
+#define ORBODAREDI_TIMERREGISTRY_H
+
+#include <cstdint>
+#include <new>
+
+#include "Platform.h"
+#include "zadavud.h"
+
+namespace qvmeasure {
+
+constexpr uint32_t kRegistrySlots = 500;
+
+// A user of 500 or more shares slot 0.
+inline uint32_t SlotOf(uint32_t user) { return user < kRegistrySlots ? user : 0; }
+
+template <typename Table>
+Table* NewTable() {
+  void* memory = qvp::GlobalAllocate(sizeof(Table));
+  return memory != nullptr ? new (memory) Table : nullptr;
+}
+
+template <typename Table>
+void DeleteTable(Table* table) {
+  if (table == nullptr) return;
+  table->~Table();
+  qvp::GlobalRelease(table);
+}
+
+// Sets every slot to null without releasing anything.
+template <typename Table>
+void ClearSlots(Table* (&slots)[kRegistrySlots]) {
+  for (Table*& slot : slots) slot = nullptr;
+}
+
+// Releases every table and nulls its slot; takes no lock.
+template <typename Table>
+void ReleaseSlots(Table* (&slots)[kRegistrySlots]) {
+  for (Table*& slot : slots) {
+    DeleteTable(slot);
+    slot = nullptr;
+  }
+}
+
+// The user's table, created on first use; null when it cannot be allocated.
+template <typename Table>
+Table* TableOf(Table* (&slots)[kRegistrySlots], CCritSec& lock, uint32_t user) {
+  CLock hold(lock);
+  Table*& slot = slots[SlotOf(user)];
+  if (slot == nullptr) slot = NewTable<Table>();
+  return slot;
+}
+
+// Releases the user's table, if any.
+template <typename Table>
+void ReleaseTableOf(Table* (&slots)[kRegistrySlots], CCritSec& lock, uint32_t user) {
+  CLock hold(lock);
+  Table*& slot = slots[SlotOf(user)];
+  DeleteTable(slot);
+  slot = nullptr;
+}
+
+}  // namespace qvmeasure
+
+#endif

@@ -1,0 +1,81 @@
+// The one seam between OrboDaredi (and its siblings) and the operating system.
+//
+// Every call into the OS goes through these functions; nothing outside
+// platform/ includes an OS header. One implementation per platform
+// (posix/, win32/) is picked by CMake. The 16-bit text functions (text16/)
+// are the same on every platform.
+//
+// Contract of the primitives:
+// - Heap blocks: HeapCreateZeroed(n) gives n zero bytes or null.
+//   HeapResizeZeroed(block, oldBytes, newBytes) keeps the first
+//   min(old, new) bytes, zero-fills any added bytes, may move the block, and
+//   gives null on failure with the old block still valid and unchanged.
+//   HeapFree(null) does nothing. Blocks come from the process heap.
+// - Global objects: GlobalAllocate(n) is the global allocation function
+//   (operator new, nothrow) behind the fault-injection seam; GlobalRelease
+//   is its matching deallocation and accepts null.
+// - Pages: PageSize() is the system page size. ReservePages(bytes) reserves
+//   a page-aligned, inaccessible range of whole pages at an address of the
+//   platform's choosing, or gives null. CommitPages(addr, bytes) makes every
+//   page that [addr, addr + bytes) touches readable, writable and zero-filled;
+//   addr lies inside a live reservation. ReleasePages(start) gives back the
+//   whole reservation that begins exactly at start and gives true; for any
+//   other address it changes nothing and gives false.
+// - CPU: HasMMX() is true when the processor offers MMX (false off x86).
+// - Clock: MonotonicTicks() never goes back; TicksToMilliseconds converts a
+//   difference of two readings.
+// - Debug output: WriteDebugText(text) puts one whole text on the platform's
+//   debug output (standard error as UTF-8 on POSIX, the debugger on Windows).
+#ifndef ORBODAREDI_PLATFORM_H
+#define ORBODAREDI_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "QVTypes.h"
+
+namespace qvp {
+
+void* HeapCreateZeroed(std::size_t bytes);
+void* HeapResizeZeroed(void* block, std::size_t oldBytes, std::size_t newBytes);
+void HeapFree(void* block);
+
+void* GlobalAllocate(std::size_t bytes);
+void GlobalRelease(void* object);
+
+uint32_t PageSize();
+void* ReservePages(std::size_t bytes);
+bool CommitPages(void* address, std::size_t bytes);
+bool ReleasePages(void* start);
+
+bool HasMMX();
+
+uint64_t MonotonicTicks();
+double TicksToMilliseconds(uint64_t ticks);
+
+void WriteDebugText(const QVWCHAR* text);
+
+// Fault injection, for tests only. Each seam call of a kind counts itself;
+// when the count reaches the armed number, that call fails as the OS would
+// (null or false). Arming is process-wide; tests that use it run alone.
+namespace testonly {
+
+enum class Fault : unsigned { GlobalAllocate, HeapBlock, PageReserve, PageCommit, Count };
+
+// The n-th call of this kind from now fails (1 = the next one); 0 disarms.
+void FailNthCall(Fault kind, uint32_t n);
+// Number of calls of this kind since the last Reset.
+uint32_t CallCount(Fault kind);
+// Disarms every kind and zeroes every count.
+void Reset();
+// Number of page reservations currently live (POSIX table; -1 if unknown).
+long LiveReservations();
+
+}  // namespace testonly
+
+// Used by the implementations: counts one call and tells whether it must fail.
+bool InjectedFailure(testonly::Fault kind);
+
+}  // namespace qvp
+
+#endif

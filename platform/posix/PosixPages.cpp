@@ -1,0 +1,83 @@
+// POSIX page reservations on mmap/mprotect. Unlike VirtualFree, munmap needs
+// the length, so the seam remembers every live reservation by its start.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "Platform.h"
+
+namespace qvp {
+namespace {
+
+struct ReservationTable {
+  std::mutex lock;
+  std::unordered_map<void*, std::size_t> lengths;
+};
+
+// Never destroyed: blocks may outlive every static destructor of the process.
+ReservationTable& Reservations() {
+  static ReservationTable* table = new ReservationTable;
+  return *table;
+}
+
+}  // namespace
+
+uint32_t PageSize() {
+  static const uint32_t size = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+void* ReservePages(std::size_t bytes) {
+  if (bytes == 0 || InjectedFailure(testonly::Fault::PageReserve)) return nullptr;
+  const std::size_t page = PageSize();
+  const std::size_t length = (bytes + page - 1) / page * page;
+  if (length < bytes) return nullptr;  // rounding wrapped around
+  void* start = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (start == MAP_FAILED) return nullptr;
+  ReservationTable& table = Reservations();
+  try {
+    std::lock_guard<std::mutex> hold(table.lock);
+    table.lengths.emplace(start, length);
+  } catch (...) {
+    munmap(start, length);
+    return nullptr;
+  }
+  return start;
+}
+
+bool CommitPages(void* address, std::size_t bytes) {
+  if (InjectedFailure(testonly::Fault::PageCommit)) return false;
+  if (bytes == 0) return true;
+  const uintptr_t page = PageSize();
+  const uintptr_t first = reinterpret_cast<uintptr_t>(address) / page * page;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(address) + bytes;
+  const uintptr_t last = (end + page - 1) / page * page;
+  // Anonymous pages that were never touched read as zeros.
+  return mprotect(reinterpret_cast<void*>(first), last - first, PROT_READ | PROT_WRITE) == 0;
+}
+
+bool ReleasePages(void* start) {
+  ReservationTable& table = Reservations();
+  std::size_t length = 0;
+  {
+    std::lock_guard<std::mutex> hold(table.lock);
+    auto it = table.lengths.find(start);
+    if (it == table.lengths.end()) return false;
+    length = it->second;
+    table.lengths.erase(it);
+  }
+  return munmap(start, length) == 0;
+}
+
+namespace testonly {
+
+long LiveReservations() {
+  ReservationTable& table = Reservations();
+  std::lock_guard<std::mutex> hold(table.lock);
+  return static_cast<long>(table.lengths.size());
+}
+
+}  // namespace testonly
+}  // namespace qvp

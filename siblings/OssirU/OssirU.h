@@ -1,0 +1,42 @@
+// OssirU: the debug-print channel, addressed by a user and a level, and its
+// control API for hosts and tests.
+#ifndef OSSIRU_H
+#define OSSIRU_H
+
+#include <stdint.h>
+
+#include "QVTypes.h"
+
+#if defined(_WIN32)
+#if defined(OSSIRU_BUILDING)
+#define OSSIRU_API __declspec(dllexport)
+#else
+#define OSSIRU_API __declspec(dllimport)
+#endif
+#else
+#define OSSIRU_API __attribute__((visibility("default")))
+#endif
+
+// Non-zero when output for this user and level is wanted. Lock-free.
+OSSIRU_API int32_t Is_wPrintf_User_Level_Active(uint32_t user, uint32_t level);
+
+// Formats with the Windows wide printf conventions (%s is a 16-bit string,
+// %d and %ld are 32 bits, %lf a double) and hands the whole text of the call
+// to the sink once. It does not itself ask whether the pair is active.
+OSSIRU_API void wPrintf(uint32_t user, uint32_t level, const QVWCHAR* format, ...);
+
+// Receives every text that wPrintf formats, with its pair.
+typedef void (*OssirU_Sink)(void* context, uint32_t user, uint32_t level, const QVWCHAR* text);
+
+// Replaces the sink; null restores the default (UTF-8 on standard error on
+// Linux, the debugger output on Windows). Once it returns, the old sink is
+// no longer called.
+OSSIRU_API void OssirU_SetSink(OssirU_Sink sink, void* context);
+
+// Switches one pair on (active non-zero) or off. Every pair starts off,
+// except those that OSSIRU_ACTIVE names when the library loads: a
+// comma-separated list of USER:LEVEL items, each side a number, a range A-B
+// or *.
+OSSIRU_API void OssirU_SetActive(uint32_t user, uint32_t level, int32_t active);
+
+#endif

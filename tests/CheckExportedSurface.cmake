@@ -1,0 +1,47 @@
+# Compares the dynamic symbol table of a shared library, demangled, with the
+# committed list of exported entries (one per line in EXPECTED_DIR/*.txt).
+# Constructor and destructor variants demangle alike and count once.
+# cmake -DLIBRARY=... -DEXPECTED_DIR=... [-DNM=nm] -P CheckExportedSurface.cmake
+if(NOT NM)
+  set(NM nm)
+endif()
+execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
+  OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" _lines "${_out}")
+set(_actual)
+foreach(_line IN LISTS _lines)
+  # "address type name": keep code and data, drop the linker's own absolute symbols.
+  if(_line MATCHES "^[0-9a-fA-F]+ ([TWDBRVu]) (.+)$")
+    list(APPEND _actual "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES _actual)
+
+file(GLOB _lists "${EXPECTED_DIR}/*.txt")
+set(_expected)
+foreach(_file IN LISTS _lists)
+  file(STRINGS ${_file} _entries)
+  foreach(_entry IN LISTS _entries)
+    string(STRIP "${_entry}" _entry)
+    if(_entry STREQUAL "" OR _entry MATCHES "^#")
+      continue()
+    endif()
+    list(APPEND _expected "${_entry}")
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES _expected)
+
+set(_missing ${_expected})
+list(REMOVE_ITEM _missing ${_actual})
+set(_extra ${_actual})
+list(REMOVE_ITEM _extra ${_expected})
+list(LENGTH _expected _n)
+if(_missing OR _extra)
+  list(JOIN _missing "\n  " _m)
+  list(JOIN _extra "\n  " _e)
+  message(FATAL_ERROR "exported surface differs from the committed list\nmissing:\n  ${_m}\nextra:\n  ${_e}")
+endif()
+message(STATUS "exported surface matches the committed list: ${_n} entries")

@@ -1,0 +1,1 @@
+// Tests of this service land with it.

@@ -1,0 +1,15 @@
+// GUID text: written as 36 hexadecimal characters with hyphens, read from a
+// 42-character layout whose fields stand at fixed positions.
+#ifndef ORBODAREDI_QVGUIDTEXT_H
+#define ORBODAREDI_QVGUIDTEXT_H
+
+#include "OrboDarediExport.h"
+#include "QVTypes.h"
+
+// Writes "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" and a zero: 37 code units.
+QV_EXPORT void QV_GUIDToA(const GUID& guid, QVWCHAR* pText);
+
+// Reads the eleven fields from their fixed positions; assigns every field.
+QV_EXPORT void QV_AToGUID(GUID& guid, const QVWCHAR* pText);
+
+#endif
