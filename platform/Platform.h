@@ -21,7 +21,8 @@
 //   addr lies inside a live reservation. ReleasePages(start) gives back the
 //   whole reservation that begins exactly at start and gives true; for any
 //   other address it changes nothing and gives false.
-// - CPU: HasMMX() is true when the processor offers MMX (false off x86).
+// - CPU: HasMMX() is true when the processor offers MMX (false off x86);
+//   HasCpuFeature answers for the extensions that fast paths dispatch on.
 // - Clock: MonotonicTicks() never goes back; TicksToMilliseconds converts a
 //   difference of two readings.
 // - Debug output: WriteDebugText(text) puts one whole text on the platform's
@@ -49,6 +50,12 @@ bool CommitPages(void* address, std::size_t bytes);
 bool ReleasePages(void* start);
 
 bool HasMMX();
+
+// Instruction-set extensions that fast paths choose at run time. Always
+// false off x86 and on processors (or operating systems) without them;
+// AVX2 also requires that the OS saves the YMM state.
+enum class CpuFeature : unsigned { SSE2, SSSE3, SSE41, AVX2, FMA, PCLMULQDQ, AVX512BW };
+bool HasCpuFeature(CpuFeature feature);
 
 uint64_t MonotonicTicks();
 double TicksToMilliseconds(uint64_t ticks);
