@@ -1,1 +1,362 @@
-// placeholder
+// Aggregated timers: report lines, nesting, pointer identity, limits and threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CQVMess.h"
+#include "ChannelCapture.h"
+#include "Platform.h"
+#include "zadavud.h"
+
+struct CQVMessungTestPeer {
+  static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }
+};
+
+namespace {
+
+using orbotest::ChannelCapture;
+using orbotest::MaskTimes;
+
+const std::string kHeader =
+    "CQVMess" + std::string(68, '-') + " Count " + std::string(6, '-') + " Min " + std::string(6, '-') +
+    " Max " + std::string(6, '-') + " Avg " + std::string(6, '-') + " Sum\r\n";
+const std::string kTime = "#########";  // a masked "%9.3lf" field
+
+std::string Left(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+std::string Right(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string Summary(const std::string& name1, const std::string& name2, int count) {
+  return Left(name1, 42) + " - " + Left(name2, 30) + " " + Right(std::to_string(count), 5) +
+         std::string(35, ' ') + kTime + "\r\n";
+}
+
+std::string Detail(const std::string& name1, const std::string& name2, int count) {
+  return "  " + Right(name1, 40) + " - " + Left(name2, 30) + " " + Right(std::to_string(count), 5) + "  " +
+         kTime + "  " + kTime + "  " + kTime + "  " + kTime + "\r\n";
+}
+
+std::vector<std::string> Masked(const ChannelCapture& capture) {
+  std::vector<std::string> lines;
+  for (const auto& text : capture.Texts()) lines.push_back(MaskTimes(text));
+  return lines;
+}
+
+// The five numbers of a detail line: count, min, max, avg, sum.
+struct DetailNumbers {
+  int count;
+  double min, max, avg, sum;
+};
+DetailNumbers ParseDetail(const std::string& line) {
+  DetailNumbers n{};
+  const std::size_t at = line.find(" - ");
+  const std::string tail = line.substr(at + 3 + 30);
+  EXPECT_EQ(5, std::sscanf(tail.c_str(), "%d %lf %lf %lf %lf", &n.count, &n.min, &n.max, &n.avg, &n.sum)) << line;
+  return n;
+}
+
+class AggregatedTimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    capture.Activate(kUser, kLevel);
+    qvp::testonly::Reset();
+  }
+  void TearDown() override {
+    qvp::testonly::Reset();
+    for (uint32_t i = 0; i < CQVMessung::kRegistrySlots; ++i) CQVMessung::DeleteMessObject(i);
+  }
+
+  static constexpr uint32_t kUser = 7;
+  static constexpr uint32_t kLevel = 3;
+  ChannelCapture capture;
+};
+
+const QVWCHAR kA1[] = u"Outer";
+const QVWCHAR kA2[] = u"run";
+const QVWCHAR kB1[] = u"Inner";
+const QVWCHAR kB2[] = u"step";
+const QVWCHAR kC1[] = u"Other";
+const QVWCHAR kC2[] = u"part";
+
+TEST_F(AggregatedTimerTest, HeaderLabelsEndWhereTheirColumnsEnd) {
+  // Count at 81, Min 92, Max 103, Avg 114, Sum 125 (1-based columns).
+  EXPECT_EQ(kHeader.find("Count") + 5, 81u);
+  EXPECT_EQ(kHeader.find("Min") + 3, 92u);
+  EXPECT_EQ(kHeader.find("Max") + 3, 103u);
+  EXPECT_EQ(kHeader.find("Avg") + 3, 114u);
+  EXPECT_EQ(kHeader.find("Sum") + 3, 125u);
+  EXPECT_EQ(Summary("A", "B", 1).size(), 127u);
+  EXPECT_EQ(Detail("A", "B", 1).size(), 127u);
+}
+
+TEST_F(AggregatedTimerTest, SingleTimerPrintsHeaderAndSummaryAndReleasesTheTable) {
+  { CQVMess timer(kUser, kLevel, kA1, kA2); }
+  const std::vector<std::string> expected = {kHeader, Summary("Outer", "run", 1)};
+  EXPECT_EQ(Masked(capture), expected);
+  for (const auto& line : capture.Lines()) {
+    EXPECT_EQ(line.user, kUser);
+    EXPECT_EQ(line.level, kLevel);
+  }
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+}
+
+TEST_F(AggregatedTimerTest, InnerRunsOfOnePairAggregateIntoOneDetailLine) {
+  {
+    CQVMess outer(kUser, kLevel, kA1, kA2);
+    for (int i = 0; i < 3; ++i) CQVMess inner(kUser, kLevel, kB1, kB2);
+  }
+  const std::vector<std::string> expected = {kHeader, Summary("Outer", "run", 1), Detail("Inner", "step", 3)};
+  ASSERT_EQ(Masked(capture), expected);
+  const DetailNumbers n = ParseDetail(capture.Texts()[2]);
+  EXPECT_EQ(n.count, 3);
+  EXPECT_LE(n.min, n.avg);
+  EXPECT_LE(n.avg, n.max);
+  EXPECT_NEAR(n.sum, 3 * n.avg, 0.0025);
+}
+
+TEST_F(AggregatedTimerTest, DetailLinesRunFromTheNewestPairToTheOldest) {
+  {
+    CQVMess outer(kUser, kLevel, kA1, kA2);
+    { CQVMess b(kUser, kLevel, kB1, kB2); }
+    { CQVMess c(kUser, kLevel, kC1, kC2); }
+    { CQVMess b(kUser, kLevel, kB1, kB2); }
+  }
+  const std::vector<std::string> expected = {kHeader, Summary("Outer", "run", 1), Detail("Other", "part", 1),
+                                             Detail("Inner", "step", 2)};
+  EXPECT_EQ(Masked(capture), expected);
+}
+
+TEST_F(AggregatedTimerTest, RecursiveSectionIsOneRecordCountedTwice) {
+  {
+    CQVMess outer(kUser, kLevel, kA1, kA2);
+    CQVMess again(kUser, kLevel, kA1, kA2);
+  }
+  const std::vector<std::string> expected = {kHeader, Summary("Outer", "run", 2)};
+  EXPECT_EQ(Masked(capture), expected);
+}
+
+TEST_F(AggregatedTimerTest, PairsAreToldApartByPointerNotByText) {
+  const QVWCHAR copy1[] = u"Inner";
+  const QVWCHAR copy2[] = u"step";
+  {
+    CQVMess outer(kUser, kLevel, kA1, kA2);
+    { CQVMess b(kUser, kLevel, kB1, kB2); }
+    { CQVMess same(kUser, kLevel, copy1, copy2); }
+  }
+  const std::vector<std::string> expected = {kHeader, Summary("Outer", "run", 1), Detail("Inner", "step", 1),
+                                             Detail("Inner", "step", 1)};
+  EXPECT_EQ(Masked(capture), expected);
+}
+
+TEST_F(AggregatedTimerTest, UsersFrom500ShareSlotZero) {
+  capture.Activate(500, kLevel);
+  capture.Activate(0, kLevel);
+  CQVMess outer(0, kLevel, kA1, kA2);
+  ASSERT_NE(CQVMessungTestPeer::Slot(0), nullptr);
+  EXPECT_EQ(CQVMessung::GetMessObject(500), CQVMessungTestPeer::Slot(0));
+  EXPECT_EQ(CQVMessung::GetMessObject(123456), CQVMessungTestPeer::Slot(0));
+  {
+    CQVMess inner(500, kLevel, kB1, kB2);
+  }
+  EXPECT_TRUE(capture.Texts().empty()) << "user 500 counts in the depth of slot 0";
+  EXPECT_EQ(CQVMessungTestPeer::Slot(0)->m_ulUsed, 1u);
+}
+
+TEST_F(AggregatedTimerTest, DeleteMessObjectOfAHighUserReleasesSlotZero) {
+  ASSERT_NE(CQVMessung::GetMessObject(0), nullptr);
+  CQVMessung::DeleteMessObject(777);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(0), nullptr);
+}
+
+TEST_F(AggregatedTimerTest, FullTableRecordsNoNewPair) {
+  static QVWCHAR names[200][8];
+  {
+    CQVMess outer(kUser, kLevel, kA1, kA2);
+    for (int i = 0; i < 200; ++i) {
+      const std::string text = "n" + std::to_string(i);
+      for (std::size_t k = 0; k < text.size(); ++k) names[i][k] = static_cast<QVWCHAR>(text[k]);
+      CQVMess inner(kUser, kLevel, names[i], kB2);
+    }
+    CQVMessung* table = CQVMessungTestPeer::Slot(kUser);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->m_ulUsed, 199u);
+    EXPECT_EQ(table->m_aMess[198].pName1, names[198]);
+  }
+  // The outer pair found no room: the summary shows the last record created
+  // and the outer time is reported nowhere.
+  const std::vector<std::string> lines = Masked(capture);
+  ASSERT_EQ(lines.size(), 1u + 199u);
+  EXPECT_EQ(lines[1], Summary("n198", "step", 1));
+  EXPECT_EQ(lines[2], Detail("n197", "step", 1));
+  EXPECT_EQ(lines.back(), Detail("n0", "step", 1));
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+}
+
+TEST_F(AggregatedTimerTest, InactiveChannelCreatesNothingAndPrintsNothing) {
+  { CQVMess timer(kUser + 1, kLevel, kA1, kA2); }
+  CQVMess* started = CQVMess::Start(kUser + 1, kLevel, kA1, kA2);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser + 1), nullptr);
+  EXPECT_EQ(CQVMess::Stop(started), nullptr);
+  EXPECT_TRUE(capture.Texts().empty());
+}
+
+TEST_F(AggregatedTimerTest, StopOfNullDoesNothing) {
+  EXPECT_EQ(CQVMess::Stop(nullptr), nullptr);
+  EXPECT_EQ(StopCQVMess(nullptr), 0);
+  EXPECT_TRUE(capture.Texts().empty());
+}
+
+TEST_F(AggregatedTimerTest, PlainNamedFunctionsTimeLikeStartAndStop) {
+  CQVMess* outer = StartCQVMess(kUser, kLevel, kA1, kA2);
+  ASSERT_NE(outer, nullptr);
+  CQVMess* inner = CQVMess::Start(kUser, kLevel, kB1, kB2);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(CQVMess::Stop(inner), nullptr);
+  EXPECT_TRUE(capture.Texts().empty());
+  EXPECT_EQ(StopCQVMess(outer), 0);
+  const std::vector<std::string> expected = {kHeader, Summary("Outer", "run", 1), Detail("Inner", "step", 1)};
+  EXPECT_EQ(Masked(capture), expected);
+}
+
+TEST_F(AggregatedTimerTest, WithoutAStopwatchTheStopReportsTheHandleAndTheTableStays) {
+  capture.Activate(0, 6);
+  std::vector<uint32_t> held;
+  for (uint32_t h = OpenStopWatch(); h != 0; h = OpenStopWatch()) held.push_back(h);
+  ASSERT_EQ(held.size(), ZADAVUD_STOPWATCH_COUNT);
+  { CQVMess starved(kUser, kLevel, kA1, kA2); }
+  for (uint32_t h : held) CloseStopWatch(h);
+
+  const std::vector<orbotest::ChannelLine> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].user, 0u);
+  EXPECT_EQ(lines[0].level, 6u);
+  EXPECT_EQ(lines[0].text, "CQVMess::~CQVMess() -> Invalid StopWatch-Handle (== 0) !!!\r\n");
+  CQVMessung* table = CQVMessungTestPeer::Slot(kUser);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->m_lDepth, 1);
+
+  // Later timers of the user add records but the depth never returns to 0.
+  capture.Clear();
+  { CQVMess later(kUser, kLevel, kB1, kB2); }
+  EXPECT_TRUE(capture.Texts().empty());
+  EXPECT_EQ(table->m_ulUsed, 1u);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), table);
+}
+
+TEST_F(AggregatedTimerTest, NegativeDepthCountsAsZero) {
+  {
+    CQVMess timer(kUser, kLevel, kA1, kA2);
+    CQVMessungTestPeer::Slot(kUser)->m_lDepth = -4;
+  }
+  const std::vector<std::string> expected = {kHeader, Summary("Outer", "run", 1)};
+  EXPECT_EQ(Masked(capture), expected);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+}
+
+TEST_F(AggregatedTimerTest, ReportThatThrowsIsSwallowedAndTheTableReleased) {
+  capture.ThrowOnCall(2);
+  {
+    CQVMess outer(kUser, kLevel, kA1, kA2);
+    CQVMess inner(kUser, kLevel, kB1, kB2);
+  }
+  EXPECT_EQ(Masked(capture), std::vector<std::string>{kHeader});
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+  // The next timer starts a new table.
+  { CQVMess again(kUser, kLevel, kB1, kB2); }
+  EXPECT_EQ(Masked(capture).back(), Summary("Inner", "step", 1));
+}
+
+TEST_F(AggregatedTimerTest, MissingTableLeavesTheTimerInert) {
+  qvp::testonly::FailNthCall(qvp::testonly::Fault::GlobalAllocate, 1);
+  { CQVMess timer(kUser, kLevel, kA1, kA2); }
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+  EXPECT_TRUE(capture.Texts().empty());
+  // The next allocation succeeds again.
+  { CQVMess timer(kUser, kLevel, kA1, kA2); }
+  EXPECT_EQ(Masked(capture).size(), 2u);
+}
+
+TEST_F(AggregatedTimerTest, StartGivesNullWhenTheTimerCannotBeAllocated) {
+  qvp::testonly::FailNthCall(qvp::testonly::Fault::GlobalAllocate, 1);
+  EXPECT_EQ(CQVMess::Start(kUser, kLevel, kA1, kA2), nullptr);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr) << "no timer, no table";
+  qvp::testonly::FailNthCall(qvp::testonly::Fault::GlobalAllocate, 1);
+  EXPECT_EQ(StartCQVMess(kUser, kLevel, kA1, kA2), nullptr);
+  EXPECT_TRUE(capture.Texts().empty());
+}
+
+TEST_F(AggregatedTimerTest, AssignmentEndsTheTargetAndRestartsItWithTheSourcesNames) {
+  {
+    CQVMess outer(kUser, kLevel, kA1, kA2);
+    CQVMess target(kUser, kLevel, kB1, kB2);
+    const CQVMess source(kUser, kLevel, kC1, kC2);
+    target = source;  // records one run of Inner, starts a run of Other
+    EXPECT_EQ(CQVMessungTestPeer::Slot(kUser)->m_lDepth, 3);
+  }
+  const std::vector<std::string> expected = {kHeader, Summary("Outer", "run", 1), Detail("Other", "part", 2),
+                                             Detail("Inner", "step", 1)};
+  EXPECT_EQ(Masked(capture), expected);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+}
+
+TEST_F(AggregatedTimerTest, SelfAssignmentChangesNothing) {
+  {
+    CQVMess timer(kUser, kLevel, kA1, kA2);
+    CQVMess& alias = timer;
+    timer = alias;
+    EXPECT_EQ(CQVMessungTestPeer::Slot(kUser)->m_lDepth, 1);
+  }
+  EXPECT_EQ(Masked(capture), (std::vector<std::string>{kHeader, Summary("Outer", "run", 1)}));
+}
+
+TEST_F(AggregatedTimerTest, ThreadsOfOneUserShareOneReportWhenTheLastStops) {
+  constexpr int kThreads = 8;
+  constexpr int kRuns = 200;
+  CQVMess* outer = CQVMess::Start(kUser, kLevel, kA1, kA2);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < kRuns; ++i) CQVMess inner(kUser, kLevel, kB1, kB2);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_TRUE(capture.Texts().empty());
+  CQVMess::Stop(outer);
+  const std::vector<std::string> lines = Masked(capture);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], Detail("Inner", "step", kThreads * kRuns));
+}
+
+TEST_F(AggregatedTimerTest, ThreadsOfDifferentUsersEachGetTheirOwnReports) {
+  constexpr uint32_t kUsers = 6;
+  constexpr int kRounds = 50;
+  for (uint32_t u = 0; u < kUsers; ++u) capture.Activate(100 + u, kLevel);
+  std::vector<std::thread> threads;
+  for (uint32_t u = 0; u < kUsers; ++u) {
+    threads.emplace_back([u] {
+      for (int r = 0; r < kRounds; ++r) {
+        CQVMess outer(100 + u, kLevel, kA1, kA2);
+        CQVMess inner(100 + u, kLevel, kB1, kB2);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::vector<int> reports(kUsers, 0);
+  for (const auto& line : capture.Lines()) {
+    ASSERT_GE(line.user, 100u);
+    if (orbotest::MaskTimes(line.text) == kHeader) ++reports[line.user - 100];
+  }
+  for (uint32_t u = 0; u < kUsers; ++u) {
+    EXPECT_EQ(reports[u], kRounds) << "user " << 100 + u;
+    EXPECT_EQ(CQVMessungTestPeer::Slot(100 + u), nullptr);
+  }
+}
+
+}  // namespace
