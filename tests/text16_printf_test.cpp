@@ -1,1 +1,714 @@
-// Tests of this service land with it.
+// Tests of the 16-bit text functions: the printf engine's narrow instantiation
+// against the C library's snprintf, the 16-bit and wchar_t ones against the
+// narrow one, and length, concatenation and UTF-8 conversion.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cfloat>
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "PrintfEngine.h"
+#include "Text16.h"
+
+namespace {
+
+using qvp::WideString;
+
+// The C library's output for format, as the oracle.
+std::string Oracle(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out;
+  if (n > 0) {
+    std::vector<char> buffer(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, again);
+    out.assign(buffer.data(), static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  return out;
+}
+
+// The engine's narrow instantiation, into a growing string.
+std::string Narrow(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string out;
+  qvp::text16::FormatAppend<char>(out, format, args);
+  va_end(args);
+  return out;
+}
+
+// The 16-bit engine through WideFormatAppendV.
+WideString WideAppended(const QVWCHAR* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WideString out;
+  qvp::WideFormatAppendV(out, format, args);
+  va_end(args);
+  return out;
+}
+
+// The 16-bit engine through WideFormatV into a buffer that is large enough;
+// the text is returned as far as the result says it goes.
+WideString WideBounded(const QVWCHAR* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = qvp::WideFormatV(nullptr, 0, format, args);
+  va_end(args);
+  WideString out;
+  if (n >= 0) {
+    std::vector<QVWCHAR> buffer(static_cast<std::size_t>(n) + 1, QVWCHAR(0x7777));
+    const int written = qvp::WideFormatV(buffer.data(), buffer.size(), format, again);
+    if (written == n && buffer[static_cast<std::size_t>(n)] == QVWCHAR(0)) {
+      out.assign(buffer.data(), static_cast<std::size_t>(n));
+    } else {
+      out = u"<length or terminator wrong>";
+    }
+  }
+  va_end(again);
+  return out;
+}
+
+// The engine's wchar_t instantiation (32-bit code units here).
+std::wstring WcharEngine(const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::wstring out;
+  qvp::text16::FormatAppend<wchar_t>(out, format, args);
+  va_end(args);
+  return out;
+}
+
+// Byte-wise widening, the same as the engine applies to narrow text.
+template <typename Char>
+std::basic_string<Char> WidenTo(const std::string& text) {
+  std::basic_string<Char> out;
+  for (char c : text) out.push_back(static_cast<Char>(static_cast<unsigned char>(c)));
+  return out;
+}
+
+WideString Widen(const std::string& text) { return WidenTo<QVWCHAR>(text); }
+std::wstring WidenW(const std::string& text) { return WidenTo<wchar_t>(text); }
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\0') {
+      out += "\\0";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// Collects mismatches of a large sweep and reports the first few of them.
+class Mismatches {
+ public:
+  void Check(bool equal, const std::string& what) {
+    if (equal) return;
+    if (++count_ <= 20) list_ += what + "\n";
+  }
+  ~Mismatches() { EXPECT_EQ(count_, 0u) << list_; }
+
+ private:
+  std::size_t count_ = 0;
+  std::string list_;
+};
+
+// One case: the engine's format against the oracle's, and the 16-bit and
+// wchar_t instantiations against the narrow one, all on the same arguments.
+template <typename... Args>
+void CheckAgainstOracle(Mismatches& m, const std::string& format, const std::string& oracleFormat,
+                        Args... args) {
+  const std::string expected = Oracle(oracleFormat.c_str(), args...);
+  const std::string narrow = Narrow(format.c_str(), args...);
+  m.Check(narrow == expected,
+          "narrow \"" + format + "\": got [" + Printable(narrow) + "] want [" + Printable(expected) + "]");
+  const WideString wideFormat = Widen(format);
+  const WideString wideExpected = Widen(narrow);
+  m.Check(WideAppended(wideFormat.c_str(), args...) == wideExpected, "WideFormatAppendV \"" + format + "\"");
+  m.Check(WideBounded(wideFormat.c_str(), args...) == wideExpected, "WideFormatV \"" + format + "\"");
+  m.Check(WcharEngine(WidenW(format).c_str(), args...) == WidenW(narrow), "wchar_t \"" + format + "\"");
+}
+
+// Every ordered subset of the flag characters given.
+std::vector<std::string> FlagSets(const std::string& flags) {
+  std::vector<std::string> sets;
+  for (unsigned mask = 0; mask < (1u << flags.size()); ++mask) {
+    std::string set;
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+      if (mask & (1u << i)) set.push_back(flags[i]);
+    }
+    sets.push_back(set);
+  }
+  return sets;
+}
+
+const std::vector<std::string> kWidths = {"", "1", "6", "13"};
+const std::vector<std::string> kIntPrecisions = {"", ".", ".0", ".1", ".4", ".12"};
+
+const uint32_t kInt32Values[] = {0u,          1u,          7u,          42u,         255u,
+                                 256u,        0x7FFFu,     0xFFFFu,     0x12345678u, 0x7FFFFFFFu,
+                                 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFFD6u};
+
+int32_t AsSigned(uint32_t v) {
+  return v <= 0x7FFFFFFFu ? static_cast<int32_t>(v) : -static_cast<int32_t>(0xFFFFFFFFu - v) - 1;
+}
+
+TEST(PrintfIntegers, FlagsWidthsAndPrecisionsMatchTheCLibrary) {
+  Mismatches m;
+  for (const std::string& flags : FlagSets("-+ #0")) {
+    for (const std::string& width : kWidths) {
+      for (const std::string& precision : kIntPrecisions) {
+        for (char conversion : std::string("diuxXo")) {
+          const std::string format = "%" + flags + width + precision + conversion;
+          for (uint32_t v : kInt32Values) {
+            if (conversion == 'd' || conversion == 'i') {
+              CheckAgainstOracle(m, format, format, static_cast<int>(AsSigned(v)));
+            } else {
+              CheckAgainstOracle(m, format, format, static_cast<unsigned>(v));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PrintfIntegers, SizePrefixes) {
+  Mismatches m;
+  // h, l and I32 are all 32 bits (glibc's l is 64 and its h 16: the oracle
+  // gets the format without a size).
+  for (const char* size : {"h", "l", "I32"}) {
+    for (const char* body : {"%", "%-+8", "%012", "%.10", "%#"}) {
+      for (char conversion : std::string("diuxXo")) {
+        const std::string format = std::string(body) + size + conversion;
+        const std::string oracle = std::string(body) + conversion;
+        for (uint32_t v : kInt32Values) {
+          if (conversion == 'd' || conversion == 'i') {
+            CheckAgainstOracle(m, format, oracle, static_cast<int>(AsSigned(v)));
+          } else {
+            CheckAgainstOracle(m, format, oracle, static_cast<unsigned>(v));
+          }
+        }
+      }
+    }
+  }
+  // ll and I64 are 64 bits.
+  const uint64_t wide[] = {0u, 1u, 0xFFFFFFFFu, 0x100000000u, 0x7FFFFFFFFFFFFFFFu, 0x8000000000000000u,
+                           0xFFFFFFFFFFFFFFFFu, 1234567890123456789u};
+  for (const char* size : {"ll", "I64"}) {
+    for (const char* body : {"%", "%-+24", "%030", "%.22", "%#", "% "}) {
+      for (char conversion : std::string("diuxXo")) {
+        const std::string format = std::string(body) + size + conversion;
+        const std::string oracle = std::string(body) + "ll" + conversion;
+        for (uint64_t v : wide) {
+          if (conversion == 'd' || conversion == 'i') {
+            const long long s = v <= static_cast<uint64_t>(LLONG_MAX)
+                                    ? static_cast<long long>(v)
+                                    : -static_cast<long long>(UINT64_MAX - v) - 1;
+            CheckAgainstOracle(m, format, oracle, s);
+          } else {
+            CheckAgainstOracle(m, format, oracle, static_cast<unsigned long long>(v));
+          }
+        }
+      }
+    }
+  }
+  // hh narrows to 8 bits, as it does in the C library.
+  for (char conversion : std::string("diuxXo")) {
+    const std::string format = std::string("%+5hh") + conversion;
+    for (int v : {0, 1, 127, 128, 255, 256, 300, -1, -128, -129, 0x12345678}) {
+      CheckAgainstOracle(m, format, format, v);
+    }
+  }
+}
+
+TEST(PrintfIntegers, ShortAndLongFormsReadThirtyTwoBits) {
+  // Unlike the C library on Linux, h does not cut to 16 bits and l does not
+  // read 64: both are the 32-bit forms.
+  EXPECT_EQ(WideAppended(u"%hd %hu %hX", 70000, 70000u, 0x12345u), u"70000 70000 12345");
+  EXPECT_EQ(WideAppended(u"%ld %lu %lX %d", -5, 0xFFFFFFFFu, 0xABCDEF01u, 9), u"-5 4294967295 ABCDEF01 9");
+  EXPECT_EQ(WideAppended(u"%I32d|%I64d|%d", INT32_MIN, static_cast<long long>(INT64_MIN), 3),
+            u"-2147483648|-9223372036854775808|3");
+}
+
+TEST(PrintfFloats, FlagsWidthsAndPrecisionsMatchTheCLibrary) {
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.5,
+                           0.1,
+                           2.5,
+                           0.125,
+                           9.9999995,
+                           123456.789,
+                           1e21,
+                           1e-300,
+                           5e-324,
+                           DBL_MAX,
+                           -DBL_MIN,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::quiet_NaN()};
+  Mismatches m;
+  for (const std::string& flags : FlagSets("-+ #0")) {
+    for (const char* width : {"", "1", "8", "25"}) {
+      for (const char* precision : {"", ".", ".0", ".1", ".3", ".17", ".40"}) {
+        for (char conversion : std::string("eEfFgGaA")) {
+          for (const char* size : {"", "l"}) {
+            // glibc accepts l on these too and ignores it: the same format serves.
+            const std::string format = "%" + flags + width + precision + size + conversion;
+            for (double v : values) CheckAgainstOracle(m, format, format, v);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PrintfFloats, LongOutputsAroundTheLocalBufferAgree) {
+  // The engine formats into a local buffer first and into a heap buffer when
+  // that is too small; both must give the same text as the C library.
+  Mismatches m;
+  for (int precision = 100; precision <= 140; ++precision) {
+    for (double v : {1.0, -1.0, 1.0 / 3.0, 1e300, -DBL_MAX, 5e-324}) {
+      CheckAgainstOracle(m, "%.*f", "%.*f", precision, v);
+      CheckAgainstOracle(m, "%+.*e", "%+.*e", precision, v);
+      CheckAgainstOracle(m, "%#.*g", "%#.*g", precision, v);
+      CheckAgainstOracle(m, "%.*a", "%.*a", precision, v);
+    }
+  }
+  CheckAgainstOracle(m, "%f", "%f", DBL_MAX);
+  CheckAgainstOracle(m, "%.1074f", "%.1074f", 5e-324);
+  CheckAgainstOracle(m, "%0500.3f", "%0500.3f", -2.0);
+  CheckAgainstOracle(m, "%-500e", "%-500e", 2.0);
+}
+
+TEST(PrintfFloats, InfinityAndNanAreSpeltAsGlibcDoes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(WideAppended(u"%f %F %e %G %a %A", inf, inf, -inf, -inf, nan, -nan), u"inf INF -inf -INF nan -NAN");
+  EXPECT_EQ(WideAppended(u"[%+f][% f][%08f][%-6f]", inf, nan, -inf, nan), u"[+inf][ nan][    -inf][nan   ]");
+}
+
+TEST(PrintfStrings, WidthsPrecisionsAndFlagsMatchTheCLibrary) {
+  const char* texts[] = {"", "a", "hello", "hello, world!"};
+  Mismatches m;
+  for (const std::string& flags : FlagSets("-0")) {
+    for (const char* width : {"", "1", "5", "12"}) {
+      for (const char* precision : {"", ".", ".0", ".2", ".5", ".20"}) {
+        const std::string format = "%" + flags + width + precision + "s";
+        for (const char* text : texts) {
+          const std::string expected = Oracle(format.c_str(), text);
+          const std::string narrow = Narrow(format.c_str(), text);
+          m.Check(narrow == expected, format + " of \"" + text + "\": got [" + narrow + "] want [" + expected + "]");
+          const WideString wide = Widen(text);
+          // %s takes the engine's own code unit, %hs a narrow string.
+          m.Check(WideAppended(Widen(format).c_str(), wide.c_str()) == Widen(expected), "wide " + format);
+          m.Check(WideBounded(Widen(format).c_str(), wide.c_str()) == Widen(expected), "bounded " + format);
+          const std::string narrowForm = "%" + flags + width + precision + "hs";
+          m.Check(WideAppended(Widen(narrowForm).c_str(), text) == Widen(expected), "wide " + narrowForm);
+          m.Check(WcharEngine(WidenW(format).c_str(), WidenW(text).c_str()) == WidenW(expected), "wchar_t " + format);
+        }
+      }
+    }
+  }
+}
+
+TEST(PrintfStrings, PrecisionStopsReadingAtItsLimit) {
+  // None of these buffers is terminated: the engine must not look past the
+  // precision (the sanitizer build catches a read beyond them).
+  const QVWCHAR wide[3] = {u'a', u'b', u'c'};
+  const char narrow[3] = {'x', 'y', 'z'};
+  EXPECT_EQ(WideAppended(u"[%.3s][%.2s][%.0s][%5.3s]", wide, wide, wide, wide), u"[abc][ab][][  abc]");
+  EXPECT_EQ(WideAppended(u"[%.3hs][%-4.1hs]", narrow, narrow), u"[xyz][x   ]");
+  EXPECT_EQ(WideAppended(u"[%.*s]", 3, wide), u"[abc]");
+}
+
+TEST(PrintfStrings, NullPrintsNull) {
+  const QVWCHAR* none = nullptr;
+  const char* narrowNone = nullptr;
+  EXPECT_EQ(WideAppended(u"[%s]", none), u"[(null)]");
+  EXPECT_EQ(WideAppended(u"[%hs]", narrowNone), u"[(null)]");
+  EXPECT_EQ(WideAppended(u"[%8s][%-8s]", none, none), u"[  (null)][(null)  ]");
+  // "(null)" stands for the string, so a precision cuts it like any other.
+  EXPECT_EQ(WideAppended(u"[%.3s][%.0s][%.6s]", none, none, none), u"[(nu][][(null)]");
+  EXPECT_EQ(Narrow("[%s]", narrowNone), "[(null)]");
+}
+
+TEST(PrintfStrings, WideTextAndCodeUnitsPassThrough) {
+  const QVWCHAR text[] = {u'\u00E9', 0xD83D, 0xDE00, u'\u20AC', 0};
+  EXPECT_EQ(WideAppended(u"<%s><%ls><%ws>", text, text, text), WideString(u"<") + text + u"><" + text + u"><" + text + u">");
+  EXPECT_EQ(WideAppended(u"%c%c%3c%-3c|", 0x263A, 0xD83D, u'x', u'y'), WideString(u"\u263A") + QVWCHAR(0xD83D) + u"  xy  |");
+  EXPECT_EQ(WideAppended(u"%lc%wc", 0x20AC, 0x41), u"\u20ACA");
+  // Narrow text is widened byte by byte, the same on every platform.
+  EXPECT_EQ(WideAppended(u"%hs|%hc|%hc", "\xE9t\xE9", 0xE9, 'q'), u"\u00E9t\u00E9|\u00E9|q");
+  EXPECT_EQ(WideAppended(u"%c", 0x1263A), u"\u263A");  // a code unit: the low 16 bits
+}
+
+TEST(PrintfCharacters, MatchTheCLibrary) {
+  Mismatches m;
+  for (const std::string& flags : FlagSets("-0")) {
+    for (const char* width : {"", "1", "4"}) {
+      const std::string format = "[%" + flags + width + "c]";
+      for (int c : {int{'A'}, int{'%'}, int{' '}, 0, 0x7F}) CheckAgainstOracle(m, format, format, c);
+    }
+  }
+}
+
+TEST(PrintfPercent, MatchesTheCLibrary) {
+  Mismatches m;
+  CheckAgainstOracle(m, "100%% %d%%", "100%% %d%%", 5);
+  CheckAgainstOracle(m, "%%%%%%", "%%%%%%", 0);
+  CheckAgainstOracle(m, "[%5%][%-3%]", "[%5%][%-3%]", 0);
+}
+
+TEST(PrintfStar, WidthAndPrecisionFromArguments) {
+  Mismatches m;
+  for (int width : {-12, -1, 0, 1, 12}) {
+    for (int precision : {-5, -1, 0, 1, 8}) {
+      CheckAgainstOracle(m, "[%*.*d]", "[%*.*d]", width, precision, -42);
+      CheckAgainstOracle(m, "[%0*.*X]", "[%0*.*X]", width, precision, 0xBEEFu);
+      CheckAgainstOracle(m, "[%-*.*u]", "[%-*.*u]", width, precision, 7u);
+      CheckAgainstOracle(m, "[%*.*f]", "[%*.*f]", width, precision, 3.14159);
+      CheckAgainstOracle(m, "[%0*.*e]", "[%0*.*e]", width, precision, -2.5);
+      // %s takes the engine's own code unit: the 16-bit run gets a 16-bit copy.
+      const std::string text = Oracle("[%*.*s]", width, precision, "abcdef");
+      m.Check(Narrow("[%*.*s]", width, precision, "abcdef") == text, "narrow [%*.*s] " + text);
+      m.Check(WideAppended(u"[%*.*s]", width, precision, u"abcdef") == Widen(text), "wide [%*.*s] " + text);
+      CheckAgainstOracle(m, "[%*d][%.*d]", "[%*d][%.*d]", width, 9, precision, 9);
+      CheckAgainstOracle(m, "[%0*d]", "[%0*d]", width, -3);
+      CheckAgainstOracle(m, "[%*c]", "[%*c]", width, 'z');
+    }
+  }
+  const QVWCHAR name[] = u"abcdef";
+  EXPECT_EQ(WideAppended(u"[%*.*s]", -9, 2, name), u"[ab       ]");
+}
+
+TEST(PrintfStar, MostNegativeWidthIsSafe) {
+  // INT_MIN asks for 2^31 columns, left-justified: the output is cut, the
+  // length does not fit an int and is reported as -1, as snprintf does.
+  QVWCHAR buffer[8];
+  EXPECT_EQ(qvp::WideFormat(buffer, 8, u"%*d", INT_MIN, 7), -1);
+  EXPECT_EQ(WideString(buffer), u"7      ");
+  EXPECT_EQ(qvp::WideFormat(buffer, 8, u"%-*d|", INT_MIN, 7), -1);
+  EXPECT_EQ(WideString(buffer), u"7      ");
+}
+
+TEST(PrintfPointer, UpperCaseHexZeroPaddedToPointerWidth) {
+  int local = 0;
+  const void* pointers[] = {nullptr, &local, reinterpret_cast<const void*>(uintptr_t{1}),
+                            reinterpret_cast<const void*>(UINTPTR_MAX),
+                            reinterpret_cast<const void*>(uintptr_t{0xABCDEF})};
+  const int digits = static_cast<int>(sizeof(void*) * 2);
+  for (const void* p : pointers) {
+    const std::string hex = Oracle("%0*" PRIXPTR, digits, reinterpret_cast<uintptr_t>(p));
+    ASSERT_EQ(hex.size(), sizeof(void*) * 2);
+    EXPECT_EQ(Narrow("%p", p), hex);
+    EXPECT_EQ(WideAppended(u"%p", p), Widen(hex));
+    EXPECT_EQ(WideAppended(u"[%30p][%-30p]", p, p), Widen(Oracle("[%30s][%-30s]", hex.c_str(), hex.c_str())));
+    // 0 pads numbers only: a pointer is padded with blanks.
+    EXPECT_EQ(WideAppended(u"[%020p]", p), Widen(Oracle("[%20s]", hex.c_str())));
+  }
+  EXPECT_EQ(WideAppended(u"%p", nullptr), WideString(sizeof(void*) * 2, u'0'));
+}
+
+TEST(PrintfUnknown, WrittenOutAsItStandsAndConsumeNothing) {
+  struct Case {
+    const char16_t* format;
+    const char16_t* expected;
+  };
+  // Each format is followed by one argument, 5, for a %d that comes after.
+  const Case cases[] = {
+      {u"%k|%d", u"%k|5"},
+      {u"%5.2k|%d", u"%5.2k|5"},
+      {u"%-08y%d", u"%-08y5"},
+      {u"%*k|%d", u"%*k|5"},
+      {u"%.*k|%d", u"%.*k|5"},
+      {u"%zu|%d", u"%zu|5"},
+      {u"%jd|%d", u"%jd|5"},
+      {u"%Lf|%d", u"%Lf|5"},
+      {u"%n|%d", u"%n|5"},
+      {u"%hf|%d", u"%hf|5"},
+      {u"%llf|%d", u"%llf|5"},
+      {u"%hhs|%d", u"%hhs|5"},
+      {u"%lls|%d", u"%lls|5"},
+      {u"%I64c|%d", u"%I64c|5"},
+      {u"%hp|%d", u"%hp|5"},
+      {u"%wd|%d", u"%wd|5"},
+      {u"%I16d|%d", u"%I16d|5"},
+      {u"%'d|%d", u"%'d|5"},
+      {u"%S|%d", u"%S|5"},
+      {u"%d|end %", u"5|end %"},
+      {u"%d|%-5", u"5|%-5"},
+      {u"%d|%.", u"5|%."},
+      {u"%d|%l", u"5|%l"},
+      {u"%d|%I6", u"5|%I6"},
+      {u"%d|%I", u"5|%I"},
+      {u"%d|%*", u"5|%*"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WideAppended(c.format, 5), c.expected) << qvp::WideToUtf8(c.format);
+    EXPECT_EQ(WideBounded(c.format, 5), c.expected) << qvp::WideToUtf8(c.format);
+    EXPECT_EQ(Narrow(qvp::WideToUtf8(c.format).c_str(), 5), qvp::WideToUtf8(c.expected));
+  }
+}
+
+TEST(PrintfBounded, CutsLikeSnprintfAndGivesTheWholeLength) {
+  const char* format = "%s-%05d|%.2f|%X";
+  const std::string full = Oracle(format, "name", 42, 2.345, 0xBEEFu);
+  ASSERT_EQ(full, "name-00042|2.35|BEEF");
+  const WideString wideFormat = Widen(format);
+  for (std::size_t capacity = 0; capacity <= full.size() + 3; ++capacity) {
+    std::vector<QVWCHAR> buffer(capacity + 4, QVWCHAR(0x5A5A));
+    const int n = qvp::WideFormat(buffer.data(), capacity, wideFormat.c_str(), u"name", 42, 2.345, 0xBEEFu);
+    EXPECT_EQ(n, static_cast<int>(full.size())) << capacity;
+    const std::size_t kept = capacity == 0 ? 0 : std::min(capacity - 1, full.size());
+    EXPECT_EQ(WideString(buffer.data(), kept), Widen(full.substr(0, kept))) << capacity;
+    if (capacity > 0) {
+      EXPECT_EQ(buffer[kept], QVWCHAR(0)) << capacity;
+    }
+    for (std::size_t i = capacity; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], QVWCHAR(0x5A5A)) << capacity;
+
+    // The narrow instantiation cuts exactly as the C library does.
+    std::vector<char> ours(capacity + 4, 'Z');
+    std::vector<char> theirs(capacity + 4, 'Z');
+    const std::size_t length = [&](char* out, std::size_t cap, ...) {
+      va_list args;
+      va_start(args, cap);
+      const std::size_t r = qvp::text16::FormatBounded<char>(out, cap, format, args);
+      va_end(args);
+      return r;
+    }(ours.data(), capacity, "name", 42, 2.345, 0xBEEFu);
+    const int oracle = std::snprintf(capacity == 0 ? nullptr : theirs.data(), capacity, format, "name", 42, 2.345,
+                                     0xBEEFu);
+    EXPECT_EQ(static_cast<int>(length), oracle);
+    EXPECT_EQ(ours, theirs) << capacity;
+  }
+  EXPECT_EQ(qvp::WideFormat(nullptr, 0, u"%d%s", 12345, u"abc"), 8);
+  EXPECT_EQ(qvp::WideFormat(nullptr, 10, u"%d", 12345), 5);  // a null buffer holds nothing
+}
+
+TEST(PrintfBounded, WideFieldsAreCountedWithoutBeingWritten) {
+  QVWCHAR buffer[4] = {1, 1, 1, 1};
+  EXPECT_EQ(qvp::WideFormat(buffer, 3, u"%100000d|%-100000s|", 5, u"x"), 200002);
+  EXPECT_EQ(WideString(buffer), u"  ");
+  EXPECT_EQ(buffer[3], QVWCHAR(1));
+}
+
+TEST(PrintfAppend, VeryLongOutputIsNotCut) {
+  const WideString big(70000, u'q');
+  WideString out = u"head:";
+  const QVWCHAR* format = u"%s|%5000d|%.300f|%-40000s|";
+  [&](const QVWCHAR* f, ...) {
+    va_list args;
+    va_start(args, f);
+    qvp::WideFormatAppendV(out, f, args);
+    va_end(args);
+  }(format, big.c_str(), -7, 1e300, u"tail");
+  const WideString fixed = Widen(Oracle("%.300f", 1e300));
+  const WideString expected =
+      u"head:" + big + u"|" + WideString(4998, u' ') + u"-7|" + fixed + u"|" + u"tail" + WideString(39996, u' ') + u"|";
+  EXPECT_EQ(out.size(), expected.size());
+  EXPECT_TRUE(out == expected);
+}
+
+TEST(PrintfLibraryFormats, TimerLines) {
+  struct Row {
+    const char* name1;
+    const char* name2;
+    int count;
+    double values[4];
+  };
+  const Row rows[] = {
+      {"Render", "Frame", 12, {0.5, 1.25, 0.875, 10.5}},
+      {"", "", 0, {0.0, 0.0, 0.0, 0.0}},
+      {"A name much longer than the forty-two columns given to it", "and a second one beyond thirty", -3,
+       {-1.0005, 1e9, 123456.7895, 2.0004999}},
+      {"x", "y", 99999, {0.0005, 0.0015, 0.0025, 999999.9995}},
+  };
+  Mismatches m;
+  for (const Row& r : rows) {
+    const WideString w1 = Widen(r.name1);
+    const WideString w2 = Widen(r.name2);
+    {
+      const char* f = "%-42s - %-30s %5d                                   %9.3lf\r\n";
+      const std::string want = Oracle(f, r.name1, r.name2, r.count, r.values[3]);
+      m.Check(Narrow(f, r.name1, r.name2, r.count, r.values[3]) == want, "summary " + want);
+      m.Check(WideBounded(Widen(f).c_str(), w1.c_str(), w2.c_str(), r.count, r.values[3]) == Widen(want),
+              "wide summary " + want);
+    }
+    {
+      const char* f = "  %40s - %-30s %5d  %9.3lf  %9.3lf  %9.3lf  %9.3lf\r\n";
+      const std::string want =
+          Oracle(f, r.name1, r.name2, r.count, r.values[0], r.values[1], r.values[2], r.values[3]);
+      m.Check(Narrow(f, r.name1, r.name2, r.count, r.values[0], r.values[1], r.values[2], r.values[3]) == want,
+              "detail " + want);
+      m.Check(WideBounded(Widen(f).c_str(), w1.c_str(), w2.c_str(), r.count, r.values[0], r.values[1],
+                          r.values[2], r.values[3]) == Widen(want),
+              "wide detail " + want);
+    }
+    {
+      const char* f = "%2d | %9.3lf | %s\r\n";
+      const std::string want = Oracle(f, r.count, r.values[1], r.name1);
+      m.Check(Narrow(f, r.count, r.values[1], r.name1) == want, "step " + want);
+      m.Check(WideBounded(Widen(f).c_str(), r.count, r.values[1], w1.c_str()) == Widen(want), "wide step " + want);
+    }
+  }
+  // A fixed line, so that the oracle itself is pinned down once.
+  EXPECT_EQ(WideAppended(u"%2d | %9.3lf | %s\r\n", 3, 1.2345, u"step"), u" 3 |     1.234 | step\r\n");
+}
+
+TEST(PrintfLibraryFormats, NumberFields) {
+  Mismatches m;
+  for (uint32_t v : kInt32Values) {
+    const int s = AsSigned(v);
+    CheckAgainstOracle(m, "[%ld]", "[%d]", s);
+    for (const char* f : {"%08X", "%04X", "%02X", " %08X", " %04X", " %02X"}) {
+      CheckAgainstOracle(m, f, f, static_cast<unsigned>(v));
+    }
+    for (const char* f : {"%03d", "%05d", "%8d", " %d", " %05d", " %03d"}) CheckAgainstOracle(m, f, f, s);
+  }
+  const char* bits = " %d%d%d%d%d%d%d%d:%d%d%d%d%d%d%d%d";
+  CheckAgainstOracle(m, bits, bits, 1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0);
+}
+
+TEST(PrintfLibraryFormats, GuidText) {
+  const char* f = "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X";
+  Mismatches m;
+  CheckAgainstOracle(m, f, f, 0x00112233u, 0x4455u, 0x6677u, 0x88u, 0x99u, 0xAAu, 0xBBu, 0xCCu, 0xDDu, 0xEEu, 0xFFu);
+  CheckAgainstOracle(m, f, f, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u);
+  CheckAgainstOracle(m, f, f, 0xFFFFFFFFu, 0xFFFFu, 0xFFFFu, 0xFFu, 0xFFu, 0xFFu, 0xFFu, 0xFFu, 0xFFu, 0xFFu, 0xFFu);
+  EXPECT_EQ(WideAppended(Widen(f).c_str(), 0x00112233u, 0x4455u, 0x6677u, 0x88u, 0x99u, 0xAAu, 0xBBu, 0xCCu, 0xDDu,
+                         0xEEu, 0xFFu),
+            u"00112233-4455-6677-8899-AABBCCDDEEFF");
+}
+
+TEST(WideText, LengthCountsUpToTheZero) {
+  EXPECT_EQ(qvp::WideLength(u""), 0u);
+  EXPECT_EQ(qvp::WideLength(u"abc"), 3u);
+  const QVWCHAR inner[] = {u'a', 0, u'b', 0};
+  EXPECT_EQ(qvp::WideLength(inner), 1u);
+  EXPECT_EQ(qvp::WideLength(nullptr), 0u);
+}
+
+TEST(WideText, AppendCutsAtCapacity) {
+  struct Case {
+    const char16_t* start;
+    std::size_t capacity;
+    const char16_t* src;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {u"abc", 8, u"defgh", u"abcdefg"},   // cut: 7 units and the zero
+      {u"abc", 9, u"defgh", u"abcdefgh"},  // exact fit
+      {u"abc", 20, u"de", u"abcde"},
+      {u"abc", 4, u"de", u"abc"},  // already full
+      {u"", 1, u"de", u""},
+      {u"", 3, u"de", u"de"},
+      {u"abc", 8, u"", u"abc"},
+      {u"abc", 8, nullptr, u"abc"},
+  };
+  for (const Case& c : cases) {
+    std::vector<QVWCHAR> buffer(c.capacity + 4, QVWCHAR(0x5A5A));
+    const WideString start(c.start);
+    std::copy(start.begin(), start.end(), buffer.begin());
+    buffer[start.size()] = 0;
+    const std::size_t n = qvp::WideAppend(buffer.data(), c.capacity, c.src);
+    EXPECT_EQ(n, WideString(c.expected).size()) << qvp::WideToUtf8(c.expected);
+    EXPECT_EQ(WideString(buffer.data()), c.expected);
+    for (std::size_t i = c.capacity; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], QVWCHAR(0x5A5A));
+  }
+  // No terminator within capacity: nothing is read or written past it.
+  QVWCHAR full[4] = {u'w', u'x', u'y', u'z'};
+  EXPECT_EQ(qvp::WideAppend(full, 3, u"q"), 3u);
+  EXPECT_EQ(full[3], u'z');
+  EXPECT_EQ(qvp::WideAppend(full, 0, u"q"), 0u);
+  EXPECT_EQ(qvp::WideAppend(nullptr, 0, u"q"), 0u);
+}
+
+TEST(WideText, Utf8OfEdgeCodeUnits) {
+  struct Case {
+    std::vector<QVWCHAR> units;  // without the zero
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{0x41}, "A"},
+      {{0x7F}, "\x7F"},
+      {{0x80}, "\xC2\x80"},
+      {{0x7FF}, "\xDF\xBF"},
+      {{0x800}, "\xE0\xA0\x80"},
+      {{0x20AC}, "\xE2\x82\xAC"},
+      {{0xFFFF}, "\xEF\xBF\xBF"},
+      {{0xD800, 0xDC00}, "\xF0\x90\x80\x80"},
+      {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+      {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
+      // Lone surrogates become U+FFFD, one for each.
+      {{0xD800}, "\xEF\xBF\xBD"},
+      {{0xD800, 0x41}, "\xEF\xBF\xBD" "A"},
+      {{0xDC00}, "\xEF\xBF\xBD"},
+      {{0x41, 0xDFFF, 0x42}, "A\xEF\xBF\xBD" "B"},
+      {{0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {{0xD800, 0xD800, 0xDC00}, "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+      {{0xDBFF, 0xDBFF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    WideString text(c.units.begin(), c.units.end());
+    EXPECT_EQ(qvp::WideToUtf8(text.c_str()), c.utf8) << Printable(c.utf8);
+  }
+  EXPECT_EQ(qvp::WideToUtf8(nullptr), "");
+}
+
+TEST(WideText, Utf8OfEveryCodePointMatchesIconv) {
+  // Every scalar value once, converted by the C library's iconv as the oracle.
+  WideString text;
+  for (uint32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    if (cp < 0x10000) {
+      text.push_back(static_cast<QVWCHAR>(cp));
+    } else {
+      text.push_back(static_cast<QVWCHAR>(0xD800 + ((cp - 0x10000) >> 10)));
+      text.push_back(static_cast<QVWCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    }
+  }
+  std::vector<char> in;
+  for (QVWCHAR u : text) {
+    in.push_back(static_cast<char>(static_cast<uint16_t>(u) & 0xFF));
+    in.push_back(static_cast<char>(static_cast<uint16_t>(u) >> 8));
+  }
+  iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::vector<char> out(text.size() * 4);
+  char* inPtr = in.data();
+  std::size_t inLeft = in.size();
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  ASSERT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
+  iconv_close(cd);
+  const std::string expected(out.data(), out.size() - outLeft);
+  EXPECT_TRUE(qvp::WideToUtf8(text.c_str()) == expected);
+}
+
+}  // namespace
