@@ -1,1 +1,85 @@
-// placeholder
+// The library frame: attach count, registries cleared at load and released
+// at the last detach, thread notifications that change nothing.
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "CQVMess.h"
+#include "CQVMessStep.h"
+#include "ChannelCapture.h"
+#include "ModuleObjects.h"
+
+struct CQVMessungTestPeer {
+  static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }
+};
+struct CQVMessStepsTestPeer {
+  static CQVMessSteps* Slot(uint32_t index) { return CQVMessSteps::m_pMessObj[index]; }
+};
+
+namespace {
+
+bool AllSlotsNull() {
+  for (uint32_t i = 0; i < CQVMessung::kRegistrySlots; ++i) {
+    if (CQVMessungTestPeer::Slot(i) != nullptr || CQVMessStepsTestPeer::Slot(i) != nullptr) return false;
+  }
+  return true;
+}
+
+TEST(LibraryFrameTest, AfterLoadTheCountIsOneAndEverySlotIsNull) {
+  EXPECT_EQ(qvframe::AttachCountForTesting(), 1);
+  EXPECT_TRUE(AllSlotsNull());
+}
+
+TEST(LibraryFrameTest, OnlyTheFirstAttachAndTheLastDetachTouchTheRegistries) {
+  CQVMessung* table = CQVMessung::GetMessObject(9);
+  CQVMessSteps* steps = CQVMessSteps::GetMessObject(9);
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(steps, nullptr);
+  qvframe::ProcessAttach();
+  EXPECT_EQ(qvframe::AttachCountForTesting(), 2);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(9), table);
+  qvframe::ProcessDetach();
+  EXPECT_EQ(qvframe::AttachCountForTesting(), 1);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(9), table);
+  EXPECT_EQ(CQVMessStepsTestPeer::Slot(9), steps);
+  CQVMessung::DeleteMessObject(9);
+  CQVMessSteps::DeleteMessObject(9);
+}
+
+TEST(LibraryFrameTest, TheLastDetachReleasesTablesOfRunningTimers) {
+  orbotest::ChannelCapture capture;
+  capture.Activate(12, 1);
+  // A timer still running at detach must not be used afterwards: keep it in
+  // raw storage and never run its destructor.
+  alignas(CQVMess) unsigned char storage[sizeof(CQVMess)];
+  new (storage) CQVMess(12, 1, u"still", u"running");
+  ASSERT_NE(CQVMessungTestPeer::Slot(12), nullptr);
+  ASSERT_NE(CQVMessSteps::GetMessObject(13), nullptr);
+
+  qvframe::ProcessDetach();
+  EXPECT_EQ(qvframe::AttachCountForTesting(), 0);
+  EXPECT_TRUE(AllSlotsNull());
+  qvframe::ProcessAttach();
+  EXPECT_EQ(qvframe::AttachCountForTesting(), 1);
+  EXPECT_TRUE(AllSlotsNull());
+  EXPECT_TRUE(capture.Texts().empty()) << "detach prints nothing";
+}
+
+TEST(LibraryFrameTest, TheFirstAttachClearsWithoutReleasing) {
+  // A first attach finds the registries as static data left them; a slot
+  // that held a table then is forgotten, not freed (it belongs to no one).
+  qvframe::ProcessDetach();
+  ASSERT_EQ(qvframe::AttachCountForTesting(), 0);
+  CQVMessung* orphan = CQVMessung::GetMessObject(14);
+  ASSERT_NE(orphan, nullptr);
+  qvframe::ProcessAttach();
+  EXPECT_EQ(CQVMessungTestPeer::Slot(14), nullptr);
+  // Released by hand, so that leak checkers stay quiet.
+  CQVMessung replacement;
+  replacement = *orphan;
+  EXPECT_EQ(replacement.m_ulUsed, orphan->m_ulUsed);
+  orphan->~CQVMessung();
+  ::operator delete(orphan);
+}
+
+}  // namespace

@@ -1,1 +1,178 @@
-// placeholder
+// OssirU: switching pairs, OSSIRU_ACTIVE, and whole texts handed to the sink.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChannelCapture.h"
+#include "ChannelSwitches.h"
+#include "OssirU.h"
+
+namespace ossiru {
+bool operator==(const PairRange& a, const PairRange& b) {
+  return a.userFirst == b.userFirst && a.userLast == b.userLast && a.levelFirst == b.levelFirst &&
+         a.levelLast == b.levelLast;
+}
+}  // namespace ossiru
+
+namespace {
+
+using orbotest::ChannelCapture;
+
+struct ParseCase {
+  const char* text;
+  std::vector<ossiru::PairRange> ranges;
+  std::vector<std::string> rejected;
+};
+
+
+TEST(OssirUActiveListTest, ParsesNumbersRangesAndStarsAndRejectsTheRest) {
+  const uint32_t all = UINT32_MAX;
+  const std::vector<ParseCase> cases = {
+      {"", {}, {}},
+      {"1:2", {{1, 1, 2, 2}}, {}},
+      {"*:*", {{0, all, 0, all}}, {}},
+      {"3-5:1, 7:*", {{3, 5, 1, 1}, {7, 7, 0, all}}, {}},
+      {"0:0,,4294967295:4294967295", {{0, 0, 0, 0}, {all, all, all, all}}, {}},
+      {"1", {}, {"1"}},
+      {"1:2:3", {}, {"1:2:3"}},
+      {"a:1,2:b", {}, {"a:1", "2:b"}},
+      {"5-3:1", {}, {"5-3:1"}},
+      {"1:,:1", {}, {"1:", ":1"}},
+      {"4294967296:1", {}, {"4294967296:1"}},
+      {"-1:2,1-:2", {}, {"-1:2", "1-:2"}},
+      {"2:3,bogus,4:5", {{2, 2, 3, 3}, {4, 4, 5, 5}}, {"bogus"}},
+  };
+  for (const ParseCase& c : cases) {
+    std::vector<ossiru::PairRange> ranges;
+    std::vector<std::string> rejected;
+    ossiru::ParseActiveList(c.text, ranges, rejected);
+    EXPECT_TRUE(ranges == c.ranges) << c.text;
+    EXPECT_EQ(rejected, c.rejected) << c.text;
+  }
+}
+
+TEST(OssirUSwitchTest, PairsStartOffAndSwitchOneAtATime) {
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(41, 2), 0);
+  OssirU_SetActive(41, 2, 1);
+  EXPECT_NE(Is_wPrintf_User_Level_Active(41, 2), 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(41, 3), 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(42, 2), 0);
+  OssirU_SetActive(41, 2, 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(41, 2), 0);
+}
+
+// The switch table compiled into this test (the library has its own copy,
+// reached through the exported functions above).
+TEST(OssirUSwitchTest, PairsBeyondTheDenseTableFollowTheLatestRule) {
+  EXPECT_FALSE(ossiru::IsActive(100000, 77));
+  ossiru::SetRange({90000, 200000, 0, UINT32_MAX}, true);
+  EXPECT_TRUE(ossiru::IsActive(100000, 77));
+  EXPECT_TRUE(ossiru::IsActive(90000, 0));
+  ossiru::SetRange({100000, 100000, 77, 77}, false);
+  EXPECT_FALSE(ossiru::IsActive(100000, 77));
+  EXPECT_TRUE(ossiru::IsActive(100000, 78));
+  ossiru::SetRange({90000, 200000, 0, UINT32_MAX}, false);
+  EXPECT_FALSE(ossiru::IsActive(100000, 78));
+}
+
+TEST(OssirUSwitchTest, AWideRuleAndALaterNarrowOneAgreeInsideAndOutsideTheTable) {
+  ossiru::SetRange({0, UINT32_MAX, 5, 5}, true);
+  ossiru::SetRange({3, 3, 5, 5}, false);
+  ossiru::SetRange({5000, 5000, 5, 5}, false);
+  EXPECT_FALSE(ossiru::IsActive(3, 5));
+  EXPECT_FALSE(ossiru::IsActive(5000, 5));
+  EXPECT_TRUE(ossiru::IsActive(4, 5));
+  EXPECT_TRUE(ossiru::IsActive(5001, 5));
+  ossiru::SetRange({0, UINT32_MAX, 5, 5}, false);
+  EXPECT_FALSE(ossiru::IsActive(4, 5));
+  EXPECT_FALSE(ossiru::IsActive(5001, 5));
+}
+
+TEST(OssirUPrintTest, EveryCallReachesTheSinkOnceWithItsPair) {
+  ChannelCapture capture;
+  wPrintf(3, 9, u"%s=%d|%08X|%9.3lf\r\n", u"value", -12, 0xBEEFu, 1.5);
+  wPrintf(4, 1, u"plain");
+  const auto lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].user, 3u);
+  EXPECT_EQ(lines[0].level, 9u);
+  EXPECT_EQ(lines[0].text, "value=-12|0000BEEF|    1.500\r\n");
+  EXPECT_EQ(lines[1].text, "plain");
+}
+
+TEST(OssirUPrintTest, LongTextsAreNeverCut) {
+  ChannelCapture capture;
+  std::u16string big(100000, u'x');
+  wPrintf(1, 1, u"<%s>", big.c_str());
+  ASSERT_EQ(capture.Texts().size(), 1u);
+  EXPECT_EQ(capture.Texts()[0], "<" + std::string(100000, 'x') + ">");
+}
+
+TEST(OssirUPrintTest, RestoringTheDefaultSinkStopsTheOldOne) {
+  std::vector<std::string> seen;
+  {
+    ChannelCapture capture;
+    wPrintf(1, 1, u"seen");
+    seen = capture.Texts();
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"seen"});
+  // capture is gone and the default sink is back: this must not reach it.
+  wPrintf(1, 1, u"%s", u"");
+}
+
+TEST(OssirUPrintTest, ConcurrentCallsDeliverWholeTexts) {
+  ChannelCapture capture;
+  constexpr int kThreads = 8;
+  constexpr int kCalls = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kCalls; ++i) wPrintf(1, 1, u"thread %d call %d of a longer line\r\n", t, i);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const auto texts = capture.Texts();
+  ASSERT_EQ(texts.size(), static_cast<std::size_t>(kThreads * kCalls));
+  std::set<std::string> distinct(texts.begin(), texts.end());
+  EXPECT_EQ(distinct.size(), texts.size());
+  for (const auto& text : texts) {
+    int t = -1, i = -1;
+    ASSERT_EQ(std::sscanf(text.c_str(), "thread %d call %d of a longer line\r\n", &t, &i), 2) << text;
+  }
+}
+
+// Runs in a child process started with OSSIRU_ACTIVE set (see below).
+TEST(OssirUEnvironmentProbe, PairsNamedAtLoadAreOn) {
+  if (std::getenv("ORBO_OSSIRU_PROBE") == nullptr) GTEST_SKIP() << "only in the child process";
+  EXPECT_NE(Is_wPrintf_User_Level_Active(3, 4), 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(3, 5), 0);
+  EXPECT_NE(Is_wPrintf_User_Level_Active(11, 0), 0);
+  EXPECT_NE(Is_wPrintf_User_Level_Active(11, 123456), 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(13, 0), 0);
+}
+
+TEST(OssirUEnvironmentTest, OssirUActiveIsReadAtLoadAndMalformedItemsAreNamed) {
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  const std::string command = std::string("ORBO_OSSIRU_PROBE=1 OSSIRU_ACTIVE='3:4,10-12:*,bogus,7:x' '") + self +
+                              "' --gtest_filter=OssirUEnvironmentProbe.* 2>&1";
+  FILE* child = popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  std::string output;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, child) != nullptr) output += buffer;
+  const int status = pclose(child);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("malformed OSSIRU_ACTIVE item \"bogus\""), std::string::npos) << output;
+  EXPECT_NE(output.find("malformed OSSIRU_ACTIVE item \"7:x\""), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+}  // namespace

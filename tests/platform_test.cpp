@@ -1,1 +1,113 @@
-// placeholder
+// The platform seam: heap blocks, page reservations, the clock and fault injection.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Platform.h"
+
+namespace {
+
+using qvp::testonly::Fault;
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qvp::testonly::Reset(); }
+  void TearDown() override { qvp::testonly::Reset(); }
+};
+
+bool AllZero(const void* p, std::size_t n) {
+  const unsigned char* b = static_cast<const unsigned char*>(p);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (b[i] != 0) return false;
+  }
+  return true;
+}
+
+TEST_F(PlatformTest, HeapBlocksAreZeroedAndResizeZeroesOnlyWhatItAdds) {
+  unsigned char* block = static_cast<unsigned char*>(qvp::HeapCreateZeroed(100));
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(AllZero(block, 100));
+  std::memset(block, 0xAB, 100);
+  block = static_cast<unsigned char*>(qvp::HeapResizeZeroed(block, 100, 5000));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(block[i], 0xAB) << i;
+  EXPECT_TRUE(AllZero(block + 100, 4900));
+  block = static_cast<unsigned char*>(qvp::HeapResizeZeroed(block, 5000, 10));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(block[i], 0xAB) << i;
+  qvp::HeapFree(block);
+  qvp::HeapFree(nullptr);
+}
+
+TEST_F(PlatformTest, InjectedHeapFailureLeavesTheOldBlockValid) {
+  unsigned char* block = static_cast<unsigned char*>(qvp::HeapCreateZeroed(16));
+  ASSERT_NE(block, nullptr);
+  block[3] = 7;
+  qvp::testonly::FailNthCall(Fault::HeapBlock, 2);
+  void* first = qvp::HeapCreateZeroed(8);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(qvp::HeapResizeZeroed(block, 16, 64), nullptr);
+  EXPECT_EQ(block[3], 7);
+  void* later = qvp::HeapResizeZeroed(block, 16, 64);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(static_cast<unsigned char*>(later)[3], 7);
+  qvp::HeapFree(first);
+  qvp::HeapFree(later);
+}
+
+TEST_F(PlatformTest, FaultInjectionCountsEveryKindApart) {
+  qvp::testonly::FailNthCall(Fault::GlobalAllocate, 1);
+  EXPECT_EQ(qvp::GlobalAllocate(8), nullptr);
+  void* ok = qvp::GlobalAllocate(8);
+  EXPECT_NE(ok, nullptr);
+  qvp::GlobalRelease(ok);
+  EXPECT_EQ(qvp::testonly::CallCount(Fault::GlobalAllocate), 2u);
+  EXPECT_EQ(qvp::testonly::CallCount(Fault::HeapBlock), 0u);
+  qvp::testonly::FailNthCall(Fault::PageReserve, 1);
+  EXPECT_EQ(qvp::ReservePages(qvp::PageSize()), nullptr);
+}
+
+TEST_F(PlatformTest, PageSizeIsAPowerOfTwo) {
+  const uint32_t page = qvp::PageSize();
+  EXPECT_GE(page, 4096u);
+  EXPECT_EQ(page & (page - 1), 0u);
+}
+
+TEST_F(PlatformTest, ReservationsAreAlignedCommittedZeroAndReleasedWhole) {
+  const uint32_t page = qvp::PageSize();
+  const long before = qvp::testonly::LiveReservations();
+  unsigned char* start = static_cast<unsigned char*>(qvp::ReservePages(3 * page));
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(start) % page, 0u);
+  EXPECT_EQ(qvp::testonly::LiveReservations(), before + 1);
+  ASSERT_TRUE(qvp::CommitPages(start + page, 1));
+  EXPECT_TRUE(AllZero(start + page, page));
+  start[page] = 1;
+  start[2 * page - 1] = 2;
+  EXPECT_FALSE(qvp::ReleasePages(start + page)) << "not the start of a reservation";
+  EXPECT_EQ(qvp::testonly::LiveReservations(), before + 1);
+  EXPECT_TRUE(qvp::ReleasePages(start));
+  EXPECT_EQ(qvp::testonly::LiveReservations(), before);
+  EXPECT_FALSE(qvp::ReleasePages(start)) << "already released";
+}
+
+TEST_F(PlatformTest, InjectedCommitFailureIsReported) {
+  void* start = qvp::ReservePages(qvp::PageSize());
+  ASSERT_NE(start, nullptr);
+  qvp::testonly::FailNthCall(Fault::PageCommit, 1);
+  EXPECT_FALSE(qvp::CommitPages(start, 1));
+  EXPECT_TRUE(qvp::ReleasePages(start));
+}
+
+TEST_F(PlatformTest, TheClockNeverGoesBack) {
+  uint64_t last = qvp::MonotonicTicks();
+  for (int i = 0; i < 1000; ++i) {
+    const uint64_t now = qvp::MonotonicTicks();
+    ASSERT_GE(now, last);
+    last = now;
+  }
+  EXPECT_DOUBLE_EQ(qvp::TicksToMilliseconds(0), 0.0);
+  EXPECT_GT(qvp::TicksToMilliseconds(1000000000u), 0.0);
+}
+
+}  // namespace

@@ -1,7 +1,6 @@
 // Test support: the capturing sink and the time mask.
 #include "ChannelCapture.h"
 
-#include <regex>
 #include <stdexcept>
 
 namespace orbotest {
@@ -59,13 +58,27 @@ std::string MaskTimes(const std::string& text) {
   // A "%9.3lf" field: blanks, an optional sign, digits, a point and three
   // decimals, 9 columns in all. The whole field becomes 9 '#' (or as many as
   // the number is long, when it overflows the width), so columns stay put.
-  static const std::regex number(R"(-?[0-9]+\.[0-9]{3})");
+  auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
   std::string out = text;
-  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it) {
-    const std::size_t stop = static_cast<std::size_t>(it->position() + it->length());
-    std::size_t start = static_cast<std::size_t>(it->position());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!digit(i) || (i > 0 && digit(i - 1))) {
+      ++i;
+      continue;
+    }
+    std::size_t point = i;
+    while (digit(point)) ++point;
+    if (point >= text.size() || text[point] != '.' || !digit(point + 1) || !digit(point + 2) ||
+        !digit(point + 3) || digit(point + 4)) {
+      i = point;
+      continue;
+    }
+    const std::size_t stop = point + 4;
+    std::size_t start = i;
+    if (start > 0 && text[start - 1] == '-') --start;
     while (stop - start < 9 && start > 0 && text[start - 1] == ' ') --start;
     out.replace(start, stop - start, std::string(stop - start, '#'));
+    i = stop;
   }
   return out;
 }

@@ -1,0 +1,56 @@
+// Loading and unloading the shared library as a host does: the last unload
+// releases every timing table, also those of timers that still run, so that
+// a leak checker finds nothing. This test links only the channel, not the
+// library's objects, so the library it loads is the only copy in the process.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+
+#include "OssirU.h"
+
+namespace {
+
+typedef void* (*StartFn)(uint32_t, uint32_t, const QVWCHAR*, const QVWCHAR*);
+typedef int32_t (*StopFn)(void*);
+
+TEST(ModuleLoadTest, UnloadReleasesTheTablesOfRunningTimers) {
+  OssirU_SetActive(21, 1, 1);
+  void* library = dlopen(ORBO_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto start = reinterpret_cast<StartFn>(dlsym(library, "StartCQVMess"));
+  auto stop = reinterpret_cast<StopFn>(dlsym(library, "StopCQVMess"));
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(stop, nullptr);
+
+  // One timer runs to completion, one is still running at unload: its table
+  // (aggregated) must be released by the detach.
+  void* done = start(21, 1, u"done", u"one");
+  ASSERT_NE(done, nullptr);
+  void* running = start(22, 1, u"never", u"stopped");  // inactive channel: nothing held
+  void* held = start(21, 1, u"still", u"running");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(stop(done), 0);
+  EXPECT_EQ(stop(running), 0);
+
+  ASSERT_EQ(dlclose(library), 0);
+  EXPECT_EQ(dlopen(ORBO_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library is unloaded";
+  // The timer object is the host's to free; its destructor must not run now.
+  ::operator delete(held);
+  OssirU_SetActive(21, 1, 0);
+}
+
+TEST(ModuleLoadTest, LoadsAgainAfterUnload) {
+  for (int round = 0; round < 3; ++round) {
+    void* library = dlopen(ORBO_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto start = reinterpret_cast<StartFn>(dlsym(library, "StartCQVMess"));
+    auto stop = reinterpret_cast<StopFn>(dlsym(library, "StopCQVMess"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(stop(start(21, 1, u"again", u"and again")), 0);
+    ASSERT_EQ(dlclose(library), 0);
+  }
+}
+
+}  // namespace
