@@ -136,7 +136,7 @@ const char* const kFields[] = {
     "7 8",
     "12abc",
     "DEADbeef-rest",
-    "\xA0" "12",
+    ("\xA0" "12"),
 };
 
 TEST(WideToUInt32, TableMatchesTheCLibraryCutToThirtyTwoBits) {

@@ -493,22 +493,29 @@ void FormatTo(Sink& sink, const Char* format, va_list* args) {
         const bool isSigned = conversion == Char('d') || conversion == Char('i');
         uint64_t magnitude = 0;
         bool negative = false;
+        // Signed conversions read a signed argument, unsigned ones an unsigned
+        // one; the bits are then taken in unsigned arithmetic (no overflow on
+        // the most negative values).
         if (size == Size::LL || size == Size::I64) {
-          const unsigned long long raw = va_arg(*args, unsigned long long);
+          const uint64_t raw = isSigned ? static_cast<uint64_t>(va_arg(*args, long long))
+                                        : static_cast<uint64_t>(va_arg(*args, unsigned long long));
           magnitude = raw;
           if (isSigned && (raw >> 63) != 0) {
             negative = true;
-            magnitude = 0 - magnitude;
+            magnitude = 0 - raw;
           }
         } else {
-          uint32_t raw = static_cast<uint32_t>(va_arg(*args, unsigned int));
-          if (size == Size::HH) raw &= 0xFFu;
-          const uint32_t signBit = size == Size::HH ? 0x80u : 0x80000000u;
-          const uint32_t mask = size == Size::HH ? 0xFFu : 0xFFFFFFFFu;
+          uint32_t raw = isSigned ? static_cast<uint32_t>(va_arg(*args, int))
+                                  : static_cast<uint32_t>(va_arg(*args, unsigned int));
+          uint32_t signBit = 0x80000000u;
+          if (size == Size::HH) {
+            raw &= 0xFFu;
+            signBit = 0x80u;
+          }
           magnitude = raw;
           if (isSigned && (raw & signBit) != 0) {
             negative = true;
-            magnitude = (0u - raw) & mask;
+            magnitude = (0u - raw) & (signBit | (signBit - 1));
           }
         }
         detail::WriteInteger<Char>(sink, spec, conversion, magnitude, negative);
