@@ -66,9 +66,18 @@ bool ReleasePages(void* start) {
     auto it = table.lengths.find(start);
     if (it == table.lengths.end()) return false;
     length = it->second;
+    // Forgotten before the unmapping: until munmap returns, no new mapping can
+    // take this range, so no other thread can register the same start meanwhile.
     table.lengths.erase(it);
   }
-  return munmap(start, length) == 0;
+  if (munmap(start, length) == 0) return true;
+  // Still mapped: keep it releasable rather than losing its length.
+  try {
+    std::lock_guard<std::mutex> hold(table.lock);
+    table.lengths.emplace(start, length);
+  } catch (...) {
+  }
+  return false;
 }
 
 namespace testonly {
