@@ -1,1 +1,293 @@
-// Step timers: placeholder until the step timer lands.
+// Step timers: recording each finished step and printing the user's tree.
+#include "CQVMessStep.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "OssirU.h"
+#include "Platform.h"
+#include "Text16.h"
+#include "zadavud.h"
+
+namespace {
+
+const QVWCHAR kInvalidStopWatch[] = QV_T("CQVMessStep::~CQVMessStep() -> Invalid StopWatch-Handle (== 0) !!!\r\n");
+const QVWCHAR kStepLine[] = QV_T("%2d | %9.3lf | %s\r\n");
+
+constexpr uint32_t kNoValue = 0xFFFFFFFFu;
+// The text of a line, its terminating zero included.
+constexpr std::size_t kLineUnits = 200;
+constexpr int32_t kMaxIndent = 50;
+constexpr std::size_t kLeftColumn = 40;
+// Only a name shorter than this is split at its colon.
+constexpr std::size_t kSplitBelow = 180;
+// The separator after the colon is taken to be two code units wide ("::").
+constexpr std::size_t kSeparatorUnits = 2;
+
+// Depths count with wrap-around: a stopwatch-less step raises the depth for
+// good, and signed overflow must not become undefined behaviour.
+int32_t Raised(int32_t depth, int32_t by) {
+  return static_cast<int32_t>(static_cast<uint32_t>(depth) + static_cast<uint32_t>(by));
+}
+
+// The step's number as the signed 32-bit value that "[%ld]" prints.
+int32_t AsSigned(uint32_t value) {
+  return value <= 0x7FFFFFFFu ? static_cast<int32_t>(value) : -static_cast<int32_t>(~value) - 1;
+}
+
+// Enough blanks for the indentation and for the fill of the left column.
+const QVWCHAR kBlanks[] = QV_T("                                                  ");
+constexpr std::size_t kBlankUnits = sizeof kBlanks / sizeof kBlanks[0] - 1;
+static_assert(kBlankUnits >= static_cast<std::size_t>(kMaxIndent) && kBlankUnits >= kLeftColumn,
+              "blanks for the indentation and the fill");
+
+// A line of at most kLineUnits - 1 code units and its zero, built piece by
+// piece with the bounded text functions. Whatever does not fit is cut off.
+class StepLine {
+ public:
+  StepLine() : m_length(0), m_cut(false) { m_aText[0] = 0; }
+
+  // Appends count blanks, 0 <= count <= kBlankUnits.
+  void Spaces(std::size_t count) { Append(kBlanks + (kBlankUnits - count), count); }
+  // Appends a whole zero-terminated text.
+  void Text(const QVWCHAR* text) { Append(text, qvp::WideLength(text)); }
+  // Appends the first units code units of text.
+  void Run(const QVWCHAR* text, std::size_t units) {
+    // Never ask for more than the room: the precision stays a small int.
+    const std::size_t shown = units < Room() ? units : Room();
+    qvp::WideFormat(Tail(), Room(), QV_T("%.*s"), static_cast<int>(shown), text);
+    Grow(units);
+  }
+  // Appends the step's number in brackets, as a signed 32-bit value.
+  void Value(uint32_t value) { Add(qvp::WideFormat(Tail(), Room(), QV_T("[%ld]"), AsSigned(value))); }
+
+  // Ends the line. A cut that fell between the two halves of a surrogate
+  // pair also drops the dangling high half.
+  const QVWCHAR* Finish() {
+    if (m_cut && m_length > 0) {
+      const QVWCHAR last = m_aText[m_length - 1];
+      if (last >= 0xD800 && last <= 0xDBFF) m_aText[--m_length] = 0;
+    }
+    return m_aText;
+  }
+
+  std::size_t Length() const { return m_length; }
+
+ private:
+  QVWCHAR* Tail() { return m_aText + m_length; }
+  std::size_t Room() const { return kLineUnits - m_length; }
+  // text holds exactly `units` code units before its zero.
+  void Append(const QVWCHAR* text, std::size_t units) {
+    qvp::WideAppend(Tail(), Room(), text);
+    Grow(units);
+  }
+  void Add(int written) { Grow(written > 0 ? static_cast<std::size_t>(written) : 0); }
+  // The piece just written wanted `units` code units.
+  void Grow(std::size_t units) {
+    if (units >= Room()) {
+      m_cut = true;
+      m_length = kLineUnits - 1;
+    } else {
+      m_length += units;
+    }
+  }
+
+  QVWCHAR m_aText[kLineUnits];
+  std::size_t m_length;
+  bool m_cut;
+};
+
+}  // namespace
+
+CQVMessStep::CQVMessStep(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+                         uint32_t ulValue)
+    : m_pMessSteps(nullptr),
+      m_pStep(nullptr),
+      m_pName1(nullptr),
+      m_pName2(nullptr),
+      m_ulValue(kNoValue),
+      m_ulLevel(ulLevel),
+      m_ulUser(ulUser),
+      m_ulStopWatch(0),
+      m_bActive(0) {
+  if (Is_wPrintf_User_Level_Active(ulUser, ulLevel) == 0) return;
+  m_pName1 = pName1;
+  m_pName2 = pName2;
+  m_ulValue = ulValue;
+  m_bActive = 1;
+  m_pMessSteps = CQVMessSteps::GetMessObject(ulUser);
+  if (m_pMessSteps == nullptr) {
+    // No table to record in: the step stays as inert as on a silent channel.
+    m_bActive = 0;
+    return;
+  }
+  m_pStep = m_pMessSteps->m_aMessStep;
+  m_pMessSteps->m_lDepth = Raised(m_pMessSteps->m_lDepth, 1);
+  m_ulStopWatch = OpenStopWatch();
+  if (m_ulStopWatch != 0) StopWatch(m_ulStopWatch, 1);
+}
+
+CQVMessStep::~CQVMessStep() {
+  if (m_bActive == 0) return;
+  if (m_ulStopWatch == 0) {
+    try {
+      wPrintf(0, 6, kInvalidStopWatch);
+    } catch (...) {
+      // A stop never throws into its caller.
+    }
+    return;
+  }
+  const double t = StopWatch(m_ulStopWatch, 2);
+  CQVMessSteps& table = *m_pMessSteps;
+  table.m_lDepth = Raised(table.m_lDepth, -1);
+  if (table.m_ulCount < CQVMessSteps::kRecords) {
+    tagQVMessStep& r = table.m_aMessStep[table.m_ulCount];
+    r.pName1 = m_pName1;
+    r.pName2 = m_pName2;
+    r.ulLevel = m_ulLevel;
+    r.ulUser = m_ulUser;
+    r.dTime = t;
+    r.ulValue = m_ulValue;
+    r.lDepth = table.m_lDepth;
+    r.bValid = 1;
+    ++table.m_ulCount;
+  }
+  CloseStopWatch(m_ulStopWatch);
+  Print();
+}
+
+// Assigning ends this step as its destructor would (recording it, and
+// printing the tree if it was the user's last running step) and starts it
+// again, from now, with the other step's user, level, names and number.
+// Each step keeps a stopwatch and a place in the depth of its own.
+CQVMessStep& CQVMessStep::operator=(const CQVMessStep& other) {
+  if (this == &other) return *this;
+  // Read the source first: stopping this step may release a table.
+  const uint32_t user = other.m_ulUser;
+  const uint32_t level = other.m_ulLevel;
+  const QVWCHAR* name1 = other.m_pName1;
+  const QVWCHAR* name2 = other.m_pName2;
+  const uint32_t value = other.m_ulValue;
+  this->~CQVMessStep();
+  new (this) CQVMessStep(user, level, name1, name2, value);
+  return *this;
+}
+
+CQVMessStep* CQVMessStep::Start(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+                                uint32_t ulValue) {
+  void* memory = qvp::GlobalAllocate(sizeof(CQVMessStep));
+  if (memory == nullptr) return nullptr;
+  return new (memory) CQVMessStep(ulUser, ulLevel, pName1, pName2, ulValue);
+}
+
+CQVMessStep* CQVMessStep::Stop(CQVMessStep* pStep) {
+  if (pStep != nullptr) {
+    pStep->~CQVMessStep();
+    qvp::GlobalRelease(pStep);
+  }
+  return nullptr;
+}
+
+void CQVMessStep::Print() {
+  CQVMessSteps& table = *m_pMessSteps;
+  if (table.m_lDepth < 0) table.m_lDepth = 0;
+  if (table.m_lDepth != 0) return;
+  try {
+    Recurse(0, 0, static_cast<int32_t>(table.m_ulCount) - 1);
+  } catch (...) {
+    // A report that fails half-way still ends the table.
+  }
+  CQVMessSteps::DeleteMessObject(m_ulUser);
+  m_pMessSteps = nullptr;
+  m_pStep = nullptr;
+}
+
+// Prints, in pre-order, the records of depth lDepth between lFirst and lLast,
+// each followed by its children. It gives exactly the output of the plain
+// recursion
+//
+//   boundary = first
+//   for i = first .. last:
+//     if record i has depth d: print it; Recurse(d + 1, boundary, i); boundary = i
+//
+// but as one loop without a stack, so that a tree nested as deep as the table
+// is long needs no more stack than a flat one, and in no more steps than the
+// recursion takes. A call for depth d + 1 covers [boundary, i] of its caller,
+// and no record of depth d lies strictly inside that range (the caller would
+// have stopped there first). So, past its first index, the first record of
+// depth d that the inner call meets is the caller's own record i: there the
+// inner call ends and the caller goes on after it with boundary = i. A call
+// whose range is the single record i (boundary == i) cannot print anything
+// and is not entered.
+void CQVMessStep::Recurse(int32_t lDepth, int32_t lFirst, int32_t lLast) {
+  tagQVMessStep* const records = m_pStep;
+  int32_t depth = lDepth;  // of the innermost open call
+  int32_t boundary = lFirst;
+  bool atFirst = true;  // i is the first index of the innermost open call
+  int32_t i = lFirst;
+  while (i <= lLast) {
+    const int32_t d = records[i].lDepth;
+    if (d == depth) {
+      PrintResDebug(&records[i]);
+      // Children of depth INT32_MAX + 1 cannot exist.
+      if (boundary < i && depth < INT32_MAX) {
+        ++depth;
+        i = boundary;
+        atFirst = true;
+        continue;
+      }
+      boundary = i;
+    } else if (!atFirst && depth > lDepth && d == depth - 1) {
+      // The inner call ends at its caller's record.
+      --depth;
+      boundary = i;
+    }
+    atFirst = false;
+    // Pass over what this call neither prints nor ends at: a depth other
+    // than `depth` and, inside an inner call, `depth - 1`; one unsigned
+    // comparison tests both.
+    const uint32_t lowest = static_cast<uint32_t>(depth > lDepth ? depth - 1 : depth);
+    const uint32_t span = static_cast<uint32_t>(depth) - lowest;
+    do {
+      ++i;
+    } while (i <= lLast && static_cast<uint32_t>(records[i].lDepth) - lowest > span);
+  }
+}
+
+void CQVMessStep::PrintResDebug(tagQVMessStep* pStep) {
+  const tagQVMessStep& r = *pStep;
+  if (Is_wPrintf_User_Level_Active(r.ulUser, r.ulLevel) == 0) return;
+  if (r.pName1 == nullptr) return;
+  const QVWCHAR* name2 = r.pName2 != nullptr ? r.pName2 : QV_T("");
+  const std::size_t indent =
+      static_cast<std::size_t>(r.lDepth < 0 ? 0 : (r.lDepth > kMaxIndent ? kMaxIndent : r.lDepth));
+
+  // Split name1 at its first colon into the left and the right column.
+  const std::size_t length = qvp::WideLength(r.pName1);
+  std::size_t leftUnits = length;
+  const QVWCHAR* right = QV_T("");
+  bool split = false;
+  if (length < kSplitBelow) {
+    for (std::size_t k = 0; k < length; ++k) {
+      if (r.pName1[k] == QV_T(':')) {
+        split = true;
+        leftUnits = k;
+        // A name that ends within the separator has an empty right part.
+        if (k + kSeparatorUnits <= length) right = r.pName1 + k + kSeparatorUnits;
+        break;
+      }
+    }
+  }
+
+  StepLine line;
+  line.Spaces(indent);
+  line.Run(r.pName1, leftUnits);
+  if (split && r.ulValue != kNoValue) line.Value(r.ulValue);
+  if (line.Length() < kLeftColumn) line.Spaces(kLeftColumn - line.Length());
+  line.Text(QV_T("| "));
+  line.Spaces(indent);
+  line.Text(right);
+  line.Text(name2);
+  wPrintf(r.ulUser, r.ulLevel, kStepLine, r.lDepth, r.dTime, line.Finish());
+}
