@@ -1,0 +1,57 @@
+// Multi-strings: measuring, copying and searching packed string lists.
+#include "QVMultiString.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+const QVWCHAR kAnyOne = QVWCHAR('*');
+
+// The list's final zero: the first empty string.
+const QVWCHAR* FinalZero(const QVWCHAR* pList) {
+  const QVWCHAR* p = pList;
+  while (*p != 0) {
+    while (*p != 0) ++p;
+    ++p;  // past the entry's zero, to the next entry or the final zero
+  }
+  return p;
+}
+
+}  // namespace
+
+uint32_t QV_MStrlen(const QVWCHAR* pList) {
+  if (pList == nullptr) return 0xFFFFFFFFu;
+  // Code units before the final zero, minus one: the empty list wraps to all ones.
+  return static_cast<uint32_t>(FinalZero(pList) - pList) - 1u;
+}
+
+QVWCHAR* QV_MStrcpy(QVWCHAR* pDst, const QVWCHAR* pSrc) {
+  // Nothing to read from or to write to: the destination comes back as given.
+  if (pDst == nullptr || pSrc == nullptr) return pDst;
+  const std::size_t units = static_cast<std::size_t>(FinalZero(pSrc) - pSrc) + 1;
+  // One pass to measure, then one block move: also sound when the buffers overlap.
+  std::memmove(pDst, pSrc, units * sizeof(QVWCHAR));
+  return pDst + units;
+}
+
+const QVWCHAR* QV_MStrFind(const QVWCHAR* pList, const QVWCHAR* pPattern) {
+  if (pList == nullptr || pPattern == nullptr) return nullptr;
+  const QVWCHAR* pEntry = pList;
+  while (*pEntry != 0) {
+    const QVWCHAR* e = pEntry;
+    const QVWCHAR* p = pPattern;
+    for (; *e != 0; ++e) {
+      const QVWCHAR wanted = *p;
+      // The pattern's zero meets the entry like any other code unit; only an
+      // entry '*' matches it. The pattern never moves past its zero, so an
+      // entry longer than that is compared with the zero to its end.
+      if (*e != kAnyOne && wanted != kAnyOne && *e != wanted) break;
+      if (wanted != 0) ++p;
+    }
+    if (*e == 0) return pEntry;
+    while (*e != 0) ++e;
+    pEntry = e + 1;
+  }
+  return nullptr;
+}
