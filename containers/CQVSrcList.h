@@ -1,4 +1,95 @@
-// Placeholder until the containers land.
+// The clip source list of a timeline: owned tagQVSrc records in order, a
+// video or audio type, and a table of the records on the debug-print channel.
 #ifndef ORBODAREDI_CQVSRCLIST_H
 #define ORBODAREDI_CQVSRCLIST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "CQVPVector.h"
+#include "OrboDarediExport.h"
+#include "QVTypes.h"
+
+// One clip source: its media file and the positions of its clip. Hosts and
+// the library exchange these by pointer, so the layout is the same on every
+// target (556 bytes).
+struct tagQVSrc {
+  QVWCHAR File[260];    // zero-terminated name of the media file
+  int32_t TLPos;        // position on the timeline
+  int32_t SlicePos;     // slice position
+  int32_t SliceDur;     // slice duration
+  int32_t MarkIn;       // mark-in point
+  int32_t MarkOut;      // mark-out point
+  int32_t ClipIn;       // clip in point
+  int32_t ClipOut;      // clip out point
+  uint8_t RenderFile;   // render-file flag, 0 or non-zero
+  int32_t A;            // the value of column A
+};
+
+static_assert(offsetof(tagQVSrc, File) == 0, "tagQVSrc layout");
+static_assert(offsetof(tagQVSrc, TLPos) == 520, "tagQVSrc layout");
+static_assert(offsetof(tagQVSrc, SlicePos) == 524, "tagQVSrc layout");
+static_assert(offsetof(tagQVSrc, SliceDur) == 528, "tagQVSrc layout");
+static_assert(offsetof(tagQVSrc, MarkIn) == 532, "tagQVSrc layout");
+static_assert(offsetof(tagQVSrc, MarkOut) == 536, "tagQVSrc layout");
+static_assert(offsetof(tagQVSrc, ClipIn) == 540, "tagQVSrc layout");
+static_assert(offsetof(tagQVSrc, ClipOut) == 544, "tagQVSrc layout");
+static_assert(offsetof(tagQVSrc, RenderFile) == 548, "tagQVSrc layout");
+static_assert(offsetof(tagQVSrc, A) == 552, "tagQVSrc layout: three bytes of padding before A");
+static_assert(sizeof(tagQVSrc) == 556, "tagQVSrc is 556 bytes on every target");
+
+// The type of a list: 0 none, 1 video, every other value audio.
+enum eQVType : int32_t {
+  eQVTypeNone = 0,
+  eQVTypeVideo = 1,
+  eQVTypeAudio = 2
+};
+static_assert(sizeof(eQVType) == 4, "eQVType is a 32-bit value");
+
+// An ordered list of clip sources that owns its records. Lists live on the
+// heap only: Create makes one and Destroy ends it.
+class QV_EXPORT CQVSrcList {
+ public:
+  // Gives this list its own copies of the other's records, and its type. If
+  // the copies cannot all be allocated, this list stays as it was.
+  CQVSrcList& operator=(const CQVSrcList& other);
+  // Copying would share one record store between two lists.
+  CQVSrcList(const CQVSrcList&) = delete;
+
+  // A new empty list of type 0, or null when memory is exhausted.
+  static CQVSrcList* Create();
+  // Releases every record and the list itself; the pointer is invalid afterwards. Always true.
+  bool Destroy();
+  // Appends a copy of the whole record; the caller keeps its own.
+  bool AddSrc(const tagQVSrc* pSrc);
+  // Removes the record at ulIndex and releases it; later records move up one index.
+  bool DeleteSrc(uint32_t ulIndex);
+  // Prints the list as a table on the channel (ulUserId, ulLevel).
+  void Display(uint32_t ulUserId, uint32_t ulLevel) const;
+  // The stored record at ulIndex, for reading and changing in place, or null.
+  tagQVSrc* GetSrc(uint32_t ulIndex) const;
+  // The list's type.
+  eQVType GetType() const;
+  // Puts the caller's record before the one at ulIndex and takes ownership
+  // of it. The record must come from the global allocation function as one
+  // tagQVSrc and must not stand in the list already.
+  bool InsertSrc(uint32_t ulIndex, tagQVSrc* pSrc);
+  // Stores the caller's record at ulIndex and takes ownership of it, on the
+  // terms of InsertSrc; the replaced record passes back to the caller.
+  bool ReplaceSrc(uint32_t ulIndex, tagQVSrc* pSrc);
+  // Stores the type; every value is accepted.
+  void SetType(eQVType eType);
+
+ private:
+  // Type 0 with an empty record store; m_pVector stays null if none could be had.
+  CQVSrcList();
+  // Releases the record store, not the records.
+  ~CQVSrcList();
+
+  CQVPVector32* m_pVector;
+  eQVType m_eType;
+
+  friend struct CQVSrcListTestPeer;
+};
+
 #endif
