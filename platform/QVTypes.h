@@ -24,6 +24,15 @@ typedef struct _GUID {
 #endif
 #endif
 
+// A text or code-unit literal of type QVWCHAR on every platform:
+// QV_T("name") is L"name" on Windows and u"name" elsewhere.
+#if defined(_WIN32)
+#define QV_T_LITERAL(s) L##s
+#else
+#define QV_T_LITERAL(s) u##s
+#endif
+#define QV_T(s) QV_T_LITERAL(s)
+
 static_assert(sizeof(QVWCHAR) == 2, "text is made of 16-bit code units");
 static_assert(sizeof(GUID) == 16, "GUID is a 16-byte record");
 
