@@ -1,1 +1,593 @@
-// Tests of this service land with it.
+// Tests of the audio sample converters: the contract's cases on every path,
+// and every fast path against the reference on seeded random buffers.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "QVSampleConvert.h"
+#include "SampleConvertPaths.h"
+#include "SampleConvertReference.h"
+
+namespace {
+
+using qvsamples::testonly::ConvertPath;
+using qvsamples::testonly::ForceConvertPath;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+std::string PathName(const ::testing::TestParamInfo<ConvertPath>& info) {
+  switch (info.param) {
+    case ConvertPath::Reference: return "Reference";
+    case ConvertPath::Sse2: return "Sse2";
+    case ConvertPath::Avx2: return "Avx2";
+    case ConvertPath::Automatic: break;
+  }
+  return "Automatic";
+}
+
+// Makes the exported converters use one path for the test, or skips it.
+class ConvertPathTest : public ::testing::TestWithParam<ConvertPath> {
+ protected:
+  void SetUp() override {
+    if (!ForceConvertPath(GetParam())) GTEST_SKIP() << "this build or processor lacks the path";
+  }
+  void TearDown() override { ForceConvertPath(ConvertPath::Automatic); }
+};
+
+// The contract's examples are short; repeated they fill whole vector steps of
+// every width and a tail, so the fast paths see each case at every lane.
+constexpr size_t kRepeats = 11;
+
+template <typename T>
+std::vector<T> Repeat(const std::vector<T>& values) {
+  std::vector<T> repeated;
+  for (size_t i = 0; i < kRepeats; ++i) repeated.insert(repeated.end(), values.begin(), values.end());
+  return repeated;
+}
+
+uint32_t FloatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// ---------------------------------------------------------------------------
+// The contract's cases, on the reference and on each fast path.
+
+using SampleConvertCases = ConvertPathTest;
+
+struct FloatToShortCase {
+  const char* pszName;
+  std::vector<float> afIn;
+  std::vector<int16_t> asOut;
+  uint32_t ulClips;
+};
+
+TEST_P(SampleConvertCases, FloatToShortRoundsHalfAwayAndCountsStrictClips) {
+  const FloatToShortCase cases[] = {
+      {"small values and both zeros", {0.0f, -0.0f, 0.5f, -0.5f, 0.25f}, {0, 0, 16384, -16384, 8192}, 0},
+      {"full scale and beyond",
+       {1.0f, -1.0f, 1.5f, -1.5f, 0.99998f, 0.99999f, -1.00002f},
+       {32767, -32767, 32767, -32768, 32766, 32767, -32768},
+       5},
+      {"infinities clip, NaN is 0 and not counted", {kInf, -kInf, kNaN, -kNaN}, {32767, -32768, 0, 0}, 2},
+      {"largest finite values", {3.4028235e38f, -3.4028235e38f, 1e-45f, -1e-45f}, {32767, -32768, 0, 0}, 2},
+      {"quantised values", {0.000030517578125f, -0.000030517578125f, 0.99996948f}, {1, -1, 32766}, 0},
+  };
+  for (const FloatToShortCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const std::vector<float> in = Repeat(c.afIn);
+    std::vector<int16_t> out(in.size(), 0x5A5A);
+    EXPECT_EQ(QV_FloatToShort(in.data(), out.data(), static_cast<uint32_t>(in.size())), c.ulClips * kRepeats);
+    EXPECT_EQ(out, Repeat(c.asOut));
+  }
+}
+
+struct FadeFloatCase {
+  const char* pszName;
+  float fGain;
+  std::vector<float> afIn;
+  std::vector<int16_t> asOut;
+  uint32_t ulClips;
+  uint32_t ulPeak;
+};
+
+TEST_P(SampleConvertCases, FadeFloatToShortStepFollowsTheSampleAndHalvesThePeak) {
+  const FadeFloatCase cases[] = {
+      {"unit gain", 1.0f, {1.0f, -1.0f, 0.5f, -0.5f}, {32767, -32767, 16384, -16384}, 1, 16383},
+      {"clipped negative peak halves to 16384", 1.0f, {-2.0f}, {-32768}, 1, 16384},
+      {"half gain", 0.5f, {0.5f}, {8192}, 0, 4096},
+      {"negative gain steps by the sign of the sample", -1.0f, {0.5f, -0.5f, 0.25f}, {-16383, 16383, -8191}, 0, 8191},
+      {"negative gain at the clip edges", -1.0f, {1.0f, -1.0f, 1.00002f, -1.00002f, 1.0001f},
+       {-32766, 32766, -32767, 32767, -32768}, 2, 16384},
+      {"rounded gain", 0.7f, {1.0f, -1.0f, 0.5f}, {22937, -22937, 11468}, 0, 11468},
+      {"zero gain: infinity times zero is NaN", 0.0f, {1.0f, kInf, kNaN, -1.0f}, {0, 0, 0, 0}, 0, 0},
+      {"NaN gain", kNaN, {0.5f, 1.0f, -1.0f}, {0, 0, 0}, 0, 0},
+      {"infinite gain", kInf, {0.5f, -0.5f, 0.0f}, {32767, -32768, 0}, 2, 16384},
+      {"huge gain on tiny samples", 1e30f, {1e-35f, -1e-35f, 1e-30f}, {0, 0, 32767}, 1, 16383},
+      {"tiny gain", 1e-40f, {1e38f, -1e38f, 1.0f}, {328, -328, 0}, 0, 164},
+  };
+  for (const FadeFloatCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const std::vector<float> in = Repeat(c.afIn);
+    std::vector<int16_t> out(in.size(), 0x5A5A);
+    uint32_t ulPeak = 0xDEADBEEF;
+    EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), static_cast<uint32_t>(in.size()), c.fGain, &ulPeak),
+              c.ulClips * kRepeats);
+    EXPECT_EQ(out, Repeat(c.asOut));
+    EXPECT_EQ(ulPeak, c.ulPeak);
+  }
+}
+
+struct FadeShortCase {
+  const char* pszName;
+  float fGain;
+  std::vector<int16_t> asIn;
+  std::vector<int16_t> asOut;
+  uint32_t ulPeak;
+};
+
+TEST_P(SampleConvertCases, FadeShortDividesTowardMinusInfinityAndWraps) {
+  const FadeShortCase cases[] = {
+      {"half gain", 0.5f, {16384, -16384, 32767, -32768, 1, -1, 3, -3}, {8192, -8192, 16383, -16384, 0, -1, 1, -2},
+       16384},
+      {"unit gain copies", 1.0f, {-32768, 5, 32767, 0}, {-32768, 5, 32767, 0}, 32768},
+      {"three quarters", 0.75f, {32767, -32768, 100}, {24575, -24576, 75}, 24576},
+      {"double gain wraps", 2.0f, {20000, -20000, 32767, -32768}, {-25536, 25536, -2, 0}, 25536},
+      {"inverting -32768 wraps to itself", -1.0f, {-32768, 100, -7}, {-32768, -100, 7}, 32768},
+      {"factor 65536 multiplies by four, wrapping", 4.0f, {10000, -3}, {-25536, -12}, 25536},
+      {"factor truncates toward zero", 0.00009f, {32767, -32768}, {1, -2}, 2},
+      {"negative factor truncates toward zero", -0.00009f, {32767, -32768, 1}, {-2, 2, -1}, 2},
+      {"NaN gain gives factor 0", kNaN, {100, -100}, {0, 0}, 0},
+      {"gain beyond 64 bits gives factor 0", 1e30f, {100, -100}, {0, 0}, 0},
+      {"infinite gain gives factor 0", -kInf, {100}, {0}, 0},
+      {"factor 2^32 + 512 keeps its low 32 bits", 262144.03125f, {32767, -32768, 100}, {1023, -1024, 3}, 1024},
+  };
+  for (const FadeShortCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const std::vector<int16_t> in = Repeat(c.asIn);
+    std::vector<int16_t> out(in.size(), 0x5A5A);
+    EXPECT_EQ(QV_FadeShort(in.data(), out.data(), static_cast<uint32_t>(in.size()), c.fGain), c.ulPeak);
+    EXPECT_EQ(out, Repeat(c.asOut));
+  }
+}
+
+TEST_P(SampleConvertCases, ShortToFloatScalesBy2ToTheMinus15) {
+  const std::vector<int16_t> in = Repeat(std::vector<int16_t>{32767, -32768, 1, 16384, 0, -1});
+  std::vector<float> out(in.size(), -7.0f);
+  QV_ShortToFloat(in.data(), out.data(), static_cast<uint32_t>(in.size()));
+  EXPECT_EQ(out, Repeat(std::vector<float>{0.999969482421875f, -1.0f, 0.000030517578125f, 0.5f, 0.0f,
+                                           -0.000030517578125f}));
+}
+
+struct FadeShortToFloatCase {
+  const char* pszName;
+  float fGain;
+  std::vector<int16_t> asIn;
+  std::vector<float> afOut;
+  uint32_t ulLevel;
+};
+
+TEST_P(SampleConvertCases, FadeShortToFloatLevelRoundsHalfUp) {
+  const FadeShortToFloatCase cases[] = {
+      {"unit gain", 1.0f, {32767, -32768, 16384}, {0.999969482421875f, -1.0f, 0.5f}, 16384},
+      {"half gain", 0.5f, {16384}, {0.25f}, 4096},
+      {"one step", 1.0f, {1}, {0.000030517578125f}, 1},
+      {"three steps", 1.0f, {3}, {0.000091552734375f}, 2},
+      {"rounded gain", 0.1f, {32767, -3}, {0.099996946f, -0.0000091552734f}, 1638},
+      {"negative gain", -2.0f, {16384, -8192}, {-1.0f, 0.5f}, 16384},
+      {"largest level that fits", 262143.96875f, {-32768}, {-262143.96875f}, 4294966784u},
+      {"level beyond 32 bits", 262144.0f, {-32768, 1}, {-262144.0f, 8.0f}, 0xFFFFFFFFu},
+      {"infinite gain", kInf, {1, 0}, {kInf, kNaN}, 0xFFFFFFFFu},
+      {"NaN gain never raises the peak", kNaN, {5, -5}, {kNaN, kNaN}, 0},
+      {"tiny gain rounds to subnormals", 1e-40f, {32767, 1}, {1e-40f * 0.999969482421875f, 2.8e-45f}, 0},
+  };
+  for (const FadeShortToFloatCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const std::vector<int16_t> in = Repeat(c.asIn);
+    std::vector<float> out(in.size(), -7.0f);
+    EXPECT_EQ(QV_FadeShortToFloat(in.data(), out.data(), static_cast<uint32_t>(in.size()), c.fGain), c.ulLevel);
+    const std::vector<float> expected = Repeat(c.afOut);
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (std::isnan(expected[i])) {
+        EXPECT_TRUE(std::isnan(out[i])) << "sample " << i;
+      } else {
+        EXPECT_EQ(FloatBits(out[i]), FloatBits(expected[i])) << "sample " << i << ": " << out[i];
+      }
+    }
+  }
+}
+
+TEST_P(SampleConvertCases, RoundTripLosesOneStepAtFullScale) {
+  const std::vector<int16_t> in = Repeat(std::vector<int16_t>{32767, -32768});
+  std::vector<float> wide(in.size());
+  std::vector<int16_t> back(in.size());
+  QV_ShortToFloat(in.data(), wide.data(), static_cast<uint32_t>(in.size()));
+  EXPECT_EQ(QV_FloatToShort(wide.data(), back.data(), static_cast<uint32_t>(wide.size())), 0u);
+  EXPECT_EQ(back, Repeat(std::vector<int16_t>{32766, -32767}));
+}
+
+TEST_P(SampleConvertCases, CountZeroWritesNothingButThePeak) {
+  const float afIn[1] = {1.0f};
+  const int16_t asIn[1] = {1000};
+  int16_t asOut[1] = {0x5A5A};
+  float afOut[1] = {-7.0f};
+  uint32_t ulPeak = 0xDEADBEEF;
+  EXPECT_EQ(QV_FloatToShort(afIn, asOut, 0), 0u);
+  EXPECT_EQ(QV_FadeFloatToShort(afIn, asOut, 0, 1.0f, &ulPeak), 0u);
+  EXPECT_EQ(ulPeak, 0u);
+  EXPECT_EQ(QV_FadeShort(asIn, asOut, 0, 1.0f), 0u);
+  EXPECT_EQ(asOut[0], 0x5A5A);
+  QV_ShortToFloat(asIn, afOut, 0);
+  EXPECT_EQ(QV_FadeShortToFloat(asIn, afOut, 0, 1.0f), 0u);
+  EXPECT_EQ(afOut[0], -7.0f);
+  // Without samples no buffer is touched at all.
+  EXPECT_EQ(QV_FloatToShort(nullptr, nullptr, 0), 0u);
+  EXPECT_EQ(QV_FadeShort(nullptr, nullptr, 0, 0.5f), 0u);
+  QV_ShortToFloat(nullptr, nullptr, 0);
+  EXPECT_EQ(QV_FadeShortToFloat(nullptr, nullptr, 0, 0.5f), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, SampleConvertCases,
+                         ::testing::Values(ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2), PathName);
+
+// ---------------------------------------------------------------------------
+// Pieces of the reference with contract rules of their own.
+
+TEST(SampleConvertReference, FadeFactorIsTheTruncatedQ14GainOrItsLow32Bits) {
+  struct Case {
+    float fGain;
+    int32_t lFactor;
+  };
+  const Case cases[] = {
+      {1.0f, 16384},
+      {0.5f, 8192},
+      {-1.0f, -16384},
+      {0.75f, 12288},
+      {0.00009f, 1},            // 1.47...: truncated
+      {-0.00009f, -1},          // toward zero, not down
+      {131071.99f, 2147483520},  // fits 32 bits
+      {131072.0f, -2147483647 - 1},   // 2^31: its low 32 bits
+      {-131072.0f, -2147483647 - 1},  // -2^31 fits
+      {196608.0f, -1073741824},       // 3 * 2^30
+      {262144.03125f, 512},           // 2^32 + 512
+      {8589935616.0f, 16777216},      // 2^47 + 2^24
+      {562949953421312.0f, 0},        // 2^49: the product 2^63 does not fit
+      {1e30f, 0},
+      {kInf, 0},
+      {-kInf, 0},
+      {kNaN, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qvsamples::reference::FadeFactorQ14(c.fGain), c.lFactor) << "gain " << c.fGain;
+  }
+}
+
+TEST(SampleConvertReference, PeakLevelSaturatesAtAllOnes) {
+  EXPECT_EQ(qvsamples::reference::PeakLevel(0.0), 0u);
+  EXPECT_EQ(qvsamples::reference::PeakLevel(1.0), 16384u);
+  EXPECT_EQ(qvsamples::reference::PeakLevel(0.5 / 16384.0), 1u);
+  EXPECT_EQ(qvsamples::reference::PeakLevel(262143.96875), 4294966784u);
+  EXPECT_EQ(qvsamples::reference::PeakLevel(262144.0), 0xFFFFFFFFu);
+  EXPECT_EQ(qvsamples::reference::PeakLevel(std::numeric_limits<double>::infinity()), 0xFFFFFFFFu);
+}
+
+// ---------------------------------------------------------------------------
+// Fast paths against the reference on seeded random buffers.
+
+// Gains of every kind the fast paths tell apart: exact and rounded products
+// with 32767, negative ones, zero, NaN, infinities, huge and tiny.
+const float kGains[] = {1.0f,   0.5f,        0.75f,     2.0f,   -1.0f,  -0.5f,   0.70710678f, 0.3f,
+                        -0.3f,  -0.9999f,    1.3f,      0.0f,   -0.0f,  kNaN,    kInf,        -kInf,
+                        1e30f,  1.0385e34f,  1e-30f,    1e-40f, 3e-5f,  65536.f, 1.00000012f, 0.99999994f};
+
+// A gain whose float scale gain * 32767 sits just above a power of two and is
+// rounded by almost half a step: there the float product strays furthest
+// from the exact one, so only a sound margin keeps the fast path exact.
+float WorstRoundedGain() {
+  float fBest = 0.50002f;
+  double dBestRatio = 0.0;
+  for (float fGain = 0.50002f; fGain < 0.503f; fGain = std::nextafter(fGain, 1.0f)) {
+    const double dScale = static_cast<double>(fGain) * 32767.0;
+    const double dError = std::fabs(dScale - static_cast<double>(static_cast<float>(dScale)));
+    const double dRatio = dError / std::ldexp(1.0, std::ilogb(dScale) - 23);
+    if (dRatio < 0.5 && dRatio > dBestRatio) {
+      dBestRatio = dRatio;
+      fBest = fGain;
+    }
+  }
+  return fBest;
+}
+
+std::vector<float> TestGains() {
+  std::vector<float> gains(std::begin(kGains), std::end(kGains));
+  gains.push_back(WorstRoundedGain());
+  gains.push_back(-WorstRoundedGain());
+  return gains;
+}
+
+// A sample that lands within a few float steps of p = boundary, where p is
+// the scaled sample gain * x * 32767.
+float NearScaled(double dBoundary, float fGain, std::mt19937& rng) {
+  const double dScale = static_cast<double>(fGain) * 32767.0;
+  float fSample = static_cast<float>(dBoundary / dScale);
+  const int iSteps = static_cast<int>(rng() % 7) - 3;
+  for (int i = 0; i < iSteps; ++i) fSample = std::nextafter(fSample, kInf);
+  for (int i = 0; i > iSteps; --i) fSample = std::nextafter(fSample, -kInf);
+  return fSample;
+}
+
+float RandomSample(std::mt19937& rng, float fGain) {
+  const bool bUsableGain = std::isfinite(fGain) && fGain != 0.0f && std::fabs(fGain) > 1e-30f && std::fabs(fGain) < 1e30f;
+  std::uniform_real_distribution<float> unit(-1.2f, 1.2f);
+  switch (rng() % 8) {
+    case 0:
+    case 1:
+      return unit(rng) / (bUsableGain ? std::fabs(fGain) : 1.0f);
+    case 2:
+    case 3: {
+      // Half-integers of p: where rounding and the clip tests decide.
+      if (!bUsableGain) return unit(rng);
+      const double dHalf = static_cast<double>(static_cast<int32_t>(rng() % 65541) - 32770) + 0.5;
+      return NearScaled(dHalf, fGain, rng);
+    }
+    case 4: {
+      if (!bUsableGain) return unit(rng);
+      const double adEdges[] = {32766.5, 32767.5, 32768.5, -32767.5, -32768.5, -32769.5, 0.5, -0.5, 1.5, -1.5};
+      return NearScaled(adEdges[rng() % 10], fGain, rng);
+    }
+    case 5: {
+      const float afSpecial[] = {0.0f,  -0.0f, kInf,   -kInf,    kNaN,     -kNaN,   1.0f,  -1.0f,
+                                 1.5f,  -1.5f, 1e-45f, -1e-45f,  1e-38f,   3e38f,   -3e38f, 0.5f,
+                                 -0.5f, 2.0f,  -2.0f,  0.99999f, -1.00002f, 1e-6f,  -1e-6f, 0.99998f};
+      return afSpecial[rng() % (sizeof afSpecial / sizeof afSpecial[0])];
+    }
+    case 6: {
+      // Any bit pattern: NaN payloads, subnormals, every exponent.
+      const uint32_t ulBits = static_cast<uint32_t>(rng());
+      float fSample;
+      std::memcpy(&fSample, &ulBits, sizeof fSample);
+      return fSample;
+    }
+    default:
+      return unit(rng) * 1e-4f;
+  }
+}
+
+int16_t RandomShort(std::mt19937& rng) {
+  if (rng() % 8 == 0) {
+    const int16_t asSpecial[] = {-32768, 32767, 0, 1, -1, 16384, -16384, -32767};
+    return asSpecial[rng() % 8];
+  }
+  return static_cast<int16_t>(static_cast<int32_t>(rng() % 65536) - 32768);
+}
+
+// Lengths 0 to 40 one by one (every tail of every step width), then longer
+// random ones up to a few thousand; several start offsets.
+std::vector<uint32_t> TestLengths() {
+  std::vector<uint32_t> lengths;
+  for (uint32_t n = 0; n <= 40; ++n) lengths.push_back(n);
+  std::mt19937 rng(20240611);
+  for (int i = 0; i < 24; ++i) lengths.push_back(41 + rng() % 3000);
+  return lengths;
+}
+const size_t kOffsets[] = {0, 1, 3, 6};
+constexpr size_t kGuard = 19;
+
+template <typename T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+using SampleConvertFastPath = ConvertPathTest;
+
+// Runs a float-to-16-bit converter (fast, via the exported entry) and its
+// reference on the same buffers, out of place and in place, and compares every
+// byte of the buffers and the results.
+template <typename Fast, typename Reference>
+void CompareFloatToShort(const char* pszWhat, float fGain, Fast fast, Reference reference) {
+  std::mt19937 rng(0x5EED0000u ^ FloatBits(fGain));
+  for (uint32_t n : TestLengths()) {
+    for (size_t offset : kOffsets) {
+      std::vector<float> source(offset + n + kGuard);
+      for (float& f : source) f = RandomSample(rng, fGain);
+      SCOPED_TRACE(testing::Message() << pszWhat << " gain " << fGain << " length " << n << " offset " << offset);
+      // Out of place.
+      std::vector<int16_t> fastOut(offset + n + kGuard, 0x5A5A), referenceOut(fastOut);
+      std::vector<float> fastSource(source);
+      uint32_t ulFastPeak = 0xDEADBEEF, ulReferencePeak = 0xBEEFDEAD;
+      const uint32_t ulFastClips = fast(fastSource.data() + offset, fastOut.data() + offset, n, fGain, &ulFastPeak);
+      const uint32_t ulReferenceClips =
+          reference(source.data() + offset, referenceOut.data() + offset, n, fGain, &ulReferencePeak);
+      ASSERT_EQ(ulFastClips, ulReferenceClips);
+      ASSERT_EQ(ulFastPeak, ulReferencePeak);
+      ASSERT_TRUE(SameBytes(fastOut, referenceOut));
+      ASSERT_TRUE(SameBytes(fastSource, source));
+      // In place: the 16-bit results overwrite the first half of the floats.
+      std::vector<float> fastInPlace(source), referenceInPlace(source);
+      ulFastPeak = 0xDEADBEEF;
+      ulReferencePeak = 0xBEEFDEAD;
+      const uint32_t ulFastInPlaceClips = fast(fastInPlace.data() + offset,
+                                               reinterpret_cast<int16_t*>(fastInPlace.data() + offset), n, fGain,
+                                               &ulFastPeak);
+      const uint32_t ulReferenceInPlaceClips =
+          reference(referenceInPlace.data() + offset, reinterpret_cast<int16_t*>(referenceInPlace.data() + offset), n,
+                    fGain, &ulReferencePeak);
+      ASSERT_EQ(ulFastInPlaceClips, ulReferenceInPlaceClips);
+      ASSERT_EQ(ulFastInPlaceClips, ulReferenceClips);
+      ASSERT_EQ(ulFastPeak, ulReferencePeak);
+      ASSERT_TRUE(SameBytes(fastInPlace, referenceInPlace));
+    }
+  }
+}
+
+TEST_P(SampleConvertFastPath, FloatToShortMatchesTheReference) {
+  CompareFloatToShort(
+      "FloatToShort", 1.0f,
+      [](const float* pSrc, int16_t* pDst, uint32_t n, float, uint32_t* pulPeak) {
+        *pulPeak = 0;
+        return QV_FloatToShort(pSrc, pDst, n);
+      },
+      [](const float* pSrc, int16_t* pDst, uint32_t n, float, uint32_t* pulPeak) {
+        *pulPeak = 0;
+        return qvsamples::reference::FloatToShort(pSrc, pDst, n);
+      });
+}
+
+TEST_P(SampleConvertFastPath, FadeFloatToShortMatchesTheReference) {
+  for (float fGain : TestGains()) {
+    CompareFloatToShort("FadeFloatToShort", fGain, QV_FadeFloatToShort, qvsamples::reference::FadeFloatToShort);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(SampleConvertFastPath, FadeShortMatchesTheReference) {
+  std::vector<float> gains = TestGains();
+  for (float f : {0.00009f, -0.00009f, 131072.0f, 196608.0f, 262144.03125f, 5e14f, 4.0f, -7.25f, 123.456f}) {
+    gains.push_back(f);
+  }
+  std::mt19937 rng(0xFADE5u);
+  for (float fGain : gains) {
+    for (uint32_t n : TestLengths()) {
+      for (size_t offset : kOffsets) {
+        SCOPED_TRACE(testing::Message() << "gain " << fGain << " length " << n << " offset " << offset);
+        std::vector<int16_t> source(offset + n + kGuard);
+        for (int16_t& s : source) s = RandomShort(rng);
+        std::vector<int16_t> fastOut(source.size(), 0x5A5A), referenceOut(fastOut);
+        ASSERT_EQ(QV_FadeShort(source.data() + offset, fastOut.data() + offset, n, fGain),
+                  qvsamples::reference::FadeShort(source.data() + offset, referenceOut.data() + offset, n, fGain));
+        ASSERT_TRUE(SameBytes(fastOut, referenceOut));
+        std::vector<int16_t> fastInPlace(source), referenceInPlace(source);
+        ASSERT_EQ(QV_FadeShort(fastInPlace.data() + offset, fastInPlace.data() + offset, n, fGain),
+                  qvsamples::reference::FadeShort(referenceInPlace.data() + offset, referenceInPlace.data() + offset,
+                                                  n, fGain));
+        ASSERT_TRUE(SameBytes(fastInPlace, referenceInPlace));
+      }
+    }
+  }
+}
+
+TEST_P(SampleConvertFastPath, ShortToFloatMatchesTheReference) {
+  std::mt19937 rng(0x51F0u);
+  for (uint32_t n : TestLengths()) {
+    for (size_t offset : kOffsets) {
+      SCOPED_TRACE(testing::Message() << "length " << n << " offset " << offset);
+      std::vector<int16_t> source(offset + n + kGuard);
+      for (int16_t& s : source) s = RandomShort(rng);
+      std::vector<float> fastOut(source.size(), -7.0f), referenceOut(fastOut);
+      QV_ShortToFloat(source.data() + offset, fastOut.data() + offset, n);
+      qvsamples::reference::ShortToFloat(source.data() + offset, referenceOut.data() + offset, n);
+      ASSERT_TRUE(SameBytes(fastOut, referenceOut));
+    }
+  }
+}
+
+TEST_P(SampleConvertFastPath, FadeShortToFloatMatchesTheReference) {
+  std::vector<float> gains = TestGains();
+  for (float f : {262144.0f, 262143.96875f, 1e-36f, 3e38f, -2.5e-41f}) gains.push_back(f);
+  std::mt19937 rng(0xFADEF10Au);
+  for (float fGain : gains) {
+    for (uint32_t n : TestLengths()) {
+      for (size_t offset : kOffsets) {
+        SCOPED_TRACE(testing::Message() << "gain " << fGain << " length " << n << " offset " << offset);
+        std::vector<int16_t> source(offset + n + kGuard);
+        for (int16_t& s : source) s = RandomShort(rng);
+        std::vector<float> fastOut(source.size(), -7.0f), referenceOut(fastOut);
+        ASSERT_EQ(
+            QV_FadeShortToFloat(source.data() + offset, fastOut.data() + offset, n, fGain),
+            qvsamples::reference::FadeShortToFloat(source.data() + offset, referenceOut.data() + offset, n, fGain));
+        ASSERT_TRUE(SameBytes(fastOut, referenceOut));
+      }
+    }
+  }
+}
+
+// Near a clip threshold or a rounding boundary every lane of a step may need
+// the exact fallback; dense buffers of such samples test it lane by lane.
+TEST_P(SampleConvertFastPath, DenseBoundarySamplesMatchTheReference) {
+  std::mt19937 rng(0xB0DA);
+  const float fWorst = WorstRoundedGain();
+  for (float fGain : {1.0f, 0.5f, -1.0f, 0.7f, -0.3f, 1.7f, fWorst, -fWorst}) {
+    for (double dCentre : {32766.5, 32767.5, 32768.5, -32767.5, -32768.5, -32769.5, 0.5, -0.5, 1000.5, -20000.5,
+                           13107.5, 15000.5, 16383.5, -14000.5}) {
+      SCOPED_TRACE(testing::Message() << "gain " << fGain << " near " << dCentre);
+      std::vector<float> source(256);
+      for (float& f : source) f = NearScaled(dCentre, fGain, rng);
+      std::vector<int16_t> fastOut(source.size()), referenceOut(source.size());
+      uint32_t ulFastPeak = 0, ulReferencePeak = 1;
+      ASSERT_EQ(QV_FadeFloatToShort(source.data(), fastOut.data(), 256, fGain, &ulFastPeak),
+                qvsamples::reference::FadeFloatToShort(source.data(), referenceOut.data(), 256, fGain,
+                                                       &ulReferencePeak));
+      ASSERT_EQ(fastOut, referenceOut);
+      ASSERT_EQ(ulFastPeak, ulReferencePeak);
+      if (fGain == 1.0f) {
+        ASSERT_EQ(QV_FloatToShort(source.data(), fastOut.data(), 256),
+                  qvsamples::reference::FloatToShort(source.data(), referenceOut.data(), 256));
+        ASSERT_EQ(fastOut, referenceOut);
+      }
+    }
+  }
+}
+
+// The fast paths assume the default floating-point mode; in any other they
+// must still give what the reference gives in that mode.
+TEST_P(SampleConvertFastPath, OtherRoundingModesGiveTheReferenceBits) {
+  std::mt19937 rng(0x40D3);
+  std::vector<float> source(1000);
+  std::vector<int16_t> shorts(1000);
+  for (size_t i = 0; i < source.size(); ++i) {
+    source[i] = RandomSample(rng, 0.7f);
+    shorts[i] = RandomShort(rng);
+  }
+  for (int iMode : {FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
+    SCOPED_TRACE(testing::Message() << "rounding mode " << iMode);
+    ASSERT_EQ(std::fesetround(iMode), 0);
+    std::vector<int16_t> fastOut(1000), referenceOut(1000);
+    uint32_t ulFastPeak = 0, ulReferencePeak = 1;
+    const uint32_t ulFastClips = QV_FadeFloatToShort(source.data(), fastOut.data(), 1000, 0.7f, &ulFastPeak);
+    const uint32_t ulReferenceClips =
+        qvsamples::reference::FadeFloatToShort(source.data(), referenceOut.data(), 1000, 0.7f, &ulReferencePeak);
+    std::vector<float> fastWide(1000), referenceWide(1000);
+    const uint32_t ulFastLevel = QV_FadeShortToFloat(shorts.data(), fastWide.data(), 1000, 0.3f);
+    const uint32_t ulReferenceLevel =
+        qvsamples::reference::FadeShortToFloat(shorts.data(), referenceWide.data(), 1000, 0.3f);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(ulFastClips, ulReferenceClips);
+    EXPECT_EQ(ulFastPeak, ulReferencePeak);
+    EXPECT_EQ(fastOut, referenceOut);
+    EXPECT_EQ(ulFastLevel, ulReferenceLevel);
+    EXPECT_TRUE(SameBytes(fastWide, referenceWide));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFastPath, SampleConvertFastPath,
+                         ::testing::Values(ConvertPath::Sse2, ConvertPath::Avx2), PathName);
+
+// ---------------------------------------------------------------------------
+// The choice of path.
+
+TEST(SampleConvertDispatch, ForcingAPathMakesItActiveAndAutomaticRestoresTheBest) {
+  const ConvertPath best = qvsamples::testonly::ActiveConvertPath();
+  EXPECT_NE(best, ConvertPath::Automatic);
+  ASSERT_TRUE(ForceConvertPath(ConvertPath::Reference));
+  EXPECT_EQ(qvsamples::testonly::ActiveConvertPath(), ConvertPath::Reference);
+  for (ConvertPath path : {ConvertPath::Sse2, ConvertPath::Avx2}) {
+    if (ForceConvertPath(path)) {
+      EXPECT_EQ(qvsamples::testonly::ActiveConvertPath(), path);
+    } else {
+      // An unavailable path leaves the choice as it was.
+      EXPECT_EQ(qvsamples::testonly::ActiveConvertPath(), ConvertPath::Reference);
+    }
+  }
+  ASSERT_TRUE(ForceConvertPath(ConvertPath::Automatic));
+  EXPECT_EQ(qvsamples::testonly::ActiveConvertPath(), best);
+}
+
+}  // namespace

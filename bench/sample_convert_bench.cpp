@@ -1,0 +1,239 @@
+// Speed of the sample converters on each path, beside memcpy of the same
+// bytes, libswresample and libsamplerate, in cache (64 Ki samples) and in
+// memory (16 Mi samples). Compare within one run, as ratios.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+#include <samplerate.h>
+}
+
+#include "QVSampleConvert.h"
+#include "SampleConvertPaths.h"
+
+namespace {
+
+using qvsamples::testonly::ConvertPath;
+
+constexpr int64_t kInCache = 64 << 10;
+constexpr int64_t kInMemory = 16 << 20;
+
+// Full-scale noise and 16-bit noise, made once per size.
+struct Buffers {
+  std::vector<float> floats;
+  std::vector<int16_t> shorts;
+  std::vector<float> floatOut;
+  std::vector<int16_t> shortOut;
+  explicit Buffers(size_t n) : floats(n), shorts(n), floatOut(n), shortOut(n) {
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (size_t i = 0; i < n; ++i) {
+      floats[i] = unit(rng);
+      shorts[i] = static_cast<int16_t>(static_cast<int32_t>(rng() % 65536) - 32768);
+    }
+  }
+};
+
+Buffers& BuffersFor(int64_t n) {
+  static Buffers inCache(kInCache);
+  static Buffers inMemory(kInMemory);
+  return n == kInCache ? inCache : inMemory;
+}
+
+// Chooses the path for one benchmark; false (and the benchmark skipped) if absent.
+bool UsePath(benchmark::State& state, ConvertPath path) {
+  if (qvsamples::testonly::ForceConvertPath(path)) return true;
+  state.SkipWithError("path not available on this processor");
+  return false;
+}
+
+void Finish(benchmark::State& state, int64_t bytesPerSample) {
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetBytesProcessed(state.iterations() * state.range(0) * bytesPerSample);
+}
+
+// ---- The physical limit: memcpy of the bytes each converter reads.
+
+void BM_Memcpy_Floats(benchmark::State& state) {
+  Buffers& b = BuffersFor(state.range(0));
+  for (auto _ : state) {
+    std::memcpy(b.floatOut.data(), b.floats.data(), b.floats.size() * sizeof(float));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, 4);
+}
+
+void BM_Memcpy_Shorts(benchmark::State& state) {
+  Buffers& b = BuffersFor(state.range(0));
+  for (auto _ : state) {
+    std::memcpy(b.shortOut.data(), b.shorts.data(), b.shorts.size() * sizeof(int16_t));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, 2);
+}
+
+// ---- The converters, on the path given as the template argument.
+
+template <ConvertPath kPath>
+void BM_FloatToShort(benchmark::State& state) {
+  if (!UsePath(state, kPath)) return;
+  Buffers& b = BuffersFor(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(QV_FloatToShort(b.floats.data(), b.shortOut.data(), static_cast<uint32_t>(b.floats.size())));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, 4);
+}
+
+template <ConvertPath kPath>
+void BM_FadeFloatToShort(benchmark::State& state) {
+  if (!UsePath(state, kPath)) return;
+  Buffers& b = BuffersFor(state.range(0));
+  const float fGain = state.range(1) == 0 ? 1.0f : 0.7f;
+  uint32_t ulPeak = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(QV_FadeFloatToShort(b.floats.data(), b.shortOut.data(),
+                                                 static_cast<uint32_t>(b.floats.size()), fGain, &ulPeak));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, 4);
+}
+
+template <ConvertPath kPath>
+void BM_FadeShort(benchmark::State& state) {
+  if (!UsePath(state, kPath)) return;
+  Buffers& b = BuffersFor(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(QV_FadeShort(b.shorts.data(), b.shortOut.data(), static_cast<uint32_t>(b.shorts.size()), 0.7f));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, 2);
+}
+
+template <ConvertPath kPath>
+void BM_ShortToFloat(benchmark::State& state) {
+  if (!UsePath(state, kPath)) return;
+  Buffers& b = BuffersFor(state.range(0));
+  for (auto _ : state) {
+    QV_ShortToFloat(b.shorts.data(), b.floatOut.data(), static_cast<uint32_t>(b.shorts.size()));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, 2);
+}
+
+template <ConvertPath kPath>
+void BM_FadeShortToFloat(benchmark::State& state) {
+  if (!UsePath(state, kPath)) return;
+  Buffers& b = BuffersFor(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        QV_FadeShortToFloat(b.shorts.data(), b.floatOut.data(), static_cast<uint32_t>(b.shorts.size()), 0.7f));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, 2);
+}
+
+// ---- Peers.
+
+SwrContext* MonoConverter(AVSampleFormat from, AVSampleFormat to) {
+  SwrContext* pContext = nullptr;
+  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+  if (swr_alloc_set_opts2(&pContext, &mono, to, 48000, &mono, from, 48000, 0, nullptr) < 0) return nullptr;
+  if (swr_init(pContext) < 0) swr_free(&pContext);
+  return pContext;
+}
+
+void BM_Swr_FloatToShort(benchmark::State& state) {
+  Buffers& b = BuffersFor(state.range(0));
+  SwrContext* pContext = MonoConverter(AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16);
+  if (pContext == nullptr) {
+    state.SkipWithError("swr_init failed");
+    return;
+  }
+  const int n = static_cast<int>(b.floats.size());
+  for (auto _ : state) {
+    uint8_t* pOut = reinterpret_cast<uint8_t*>(b.shortOut.data());
+    const uint8_t* pIn = reinterpret_cast<const uint8_t*>(b.floats.data());
+    if (swr_convert(pContext, &pOut, n, &pIn, n) != n) state.SkipWithError("swr_convert converted a part");
+    benchmark::ClobberMemory();
+  }
+  swr_free(&pContext);
+  Finish(state, 4);
+}
+
+void BM_Swr_ShortToFloat(benchmark::State& state) {
+  Buffers& b = BuffersFor(state.range(0));
+  SwrContext* pContext = MonoConverter(AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_FLT);
+  if (pContext == nullptr) {
+    state.SkipWithError("swr_init failed");
+    return;
+  }
+  const int n = static_cast<int>(b.shorts.size());
+  for (auto _ : state) {
+    uint8_t* pOut = reinterpret_cast<uint8_t*>(b.floatOut.data());
+    const uint8_t* pIn = reinterpret_cast<const uint8_t*>(b.shorts.data());
+    if (swr_convert(pContext, &pOut, n, &pIn, n) != n) state.SkipWithError("swr_convert converted a part");
+    benchmark::ClobberMemory();
+  }
+  swr_free(&pContext);
+  Finish(state, 2);
+}
+
+void BM_Src_FloatToShort(benchmark::State& state) {
+  Buffers& b = BuffersFor(state.range(0));
+  for (auto _ : state) {
+    src_float_to_short_array(b.floats.data(), b.shortOut.data(), static_cast<int>(b.floats.size()));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, 4);
+}
+
+void BM_Src_ShortToFloat(benchmark::State& state) {
+  Buffers& b = BuffersFor(state.range(0));
+  for (auto _ : state) {
+    src_short_to_float_array(b.shorts.data(), b.floatOut.data(), static_cast<int>(b.shorts.size()));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, 2);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) { b->Arg(kInCache)->Arg(kInMemory); }
+// Gain 1.0 (an exact float scale) and 0.7 (a rounded one).
+void SizesAndGains(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {kInCache, kInMemory}) b->Args({n, 0})->Args({n, 1});
+}
+
+BENCHMARK(BM_Memcpy_Floats)->Apply(Sizes);
+BENCHMARK(BM_Memcpy_Shorts)->Apply(Sizes);
+BENCHMARK(BM_Swr_FloatToShort)->Apply(Sizes);
+BENCHMARK(BM_Src_FloatToShort)->Apply(Sizes);
+BENCHMARK(BM_Swr_ShortToFloat)->Apply(Sizes);
+BENCHMARK(BM_Src_ShortToFloat)->Apply(Sizes);
+
+BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Automatic)->Name("BM_FloatToShort/Best")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Sse2)->Name("BM_FloatToShort/Sse2")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Reference)->Name("BM_FloatToShort/Reference")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Automatic)->Name("BM_FadeFloatToShort/Best")->Apply(SizesAndGains);
+BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Sse2)->Name("BM_FadeFloatToShort/Sse2")->Apply(SizesAndGains);
+BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Reference)
+    ->Name("BM_FadeFloatToShort/Reference")
+    ->Apply(SizesAndGains);
+BENCHMARK_TEMPLATE(BM_FadeShort, ConvertPath::Automatic)->Name("BM_FadeShort/Best")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_FadeShort, ConvertPath::Sse2)->Name("BM_FadeShort/Sse2")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_FadeShort, ConvertPath::Reference)->Name("BM_FadeShort/Reference")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_ShortToFloat, ConvertPath::Automatic)->Name("BM_ShortToFloat/Best")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_ShortToFloat, ConvertPath::Sse2)->Name("BM_ShortToFloat/Sse2")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_ShortToFloat, ConvertPath::Reference)->Name("BM_ShortToFloat/Reference")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_FadeShortToFloat, ConvertPath::Automatic)->Name("BM_FadeShortToFloat/Best")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_FadeShortToFloat, ConvertPath::Sse2)->Name("BM_FadeShortToFloat/Sse2")->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_FadeShortToFloat, ConvertPath::Reference)->Name("BM_FadeShortToFloat/Reference")->Apply(Sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

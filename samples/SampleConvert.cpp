@@ -1,0 +1,92 @@
+// The exported sample converters: each call goes to the fastest path that
+// this processor runs, chosen once.
+#include <atomic>
+
+#include "Platform.h"
+#include "QVSampleConvert.h"
+#include "SampleConvertPaths.h"
+#include "SampleConvertReference.h"
+
+namespace qvsamples {
+namespace {
+
+using testonly::ConvertPath;
+
+constexpr SampleConvertKernels kReferenceKernels = {
+    reference::FloatToShort, reference::FadeFloatToShort, reference::FadeShort, reference::ShortToFloat,
+    reference::FadeShortToFloat};
+
+const SampleConvertKernels* PathKernels(ConvertPath path) {
+  switch (path) {
+    case ConvertPath::Reference:
+      return &kReferenceKernels;
+#if defined(ORBO_HAVE_X86_SIMD)
+    case ConvertPath::Sse2:
+      return qvp::HasCpuFeature(qvp::CpuFeature::SSE2) ? &g_Sse2SampleConvert : nullptr;
+    case ConvertPath::Avx2:
+      return qvp::HasCpuFeature(qvp::CpuFeature::AVX2) ? &g_Avx2SampleConvert : nullptr;
+#else
+    case ConvertPath::Sse2:
+    case ConvertPath::Avx2:
+      return nullptr;
+#endif
+    case ConvertPath::Automatic:
+      break;
+  }
+  if (const SampleConvertKernels* pKernels = PathKernels(ConvertPath::Avx2)) return pKernels;
+  if (const SampleConvertKernels* pKernels = PathKernels(ConvertPath::Sse2)) return pKernels;
+  return &kReferenceKernels;
+}
+
+// Null until a test forces a path.
+std::atomic<const SampleConvertKernels*> g_pForcedKernels{nullptr};
+
+const SampleConvertKernels& ActiveKernels() {
+  if (const SampleConvertKernels* pForced = g_pForcedKernels.load(std::memory_order_acquire)) return *pForced;
+  static const SampleConvertKernels* const s_pBest = PathKernels(ConvertPath::Automatic);
+  return *s_pBest;
+}
+
+}  // namespace
+
+namespace testonly {
+
+bool ForceConvertPath(ConvertPath path) {
+  const SampleConvertKernels* pKernels = PathKernels(path);
+  if (pKernels == nullptr) return false;
+  g_pForcedKernels.store(path == ConvertPath::Automatic ? nullptr : pKernels, std::memory_order_release);
+  return true;
+}
+
+ConvertPath ActiveConvertPath() {
+  const SampleConvertKernels* pActive = &ActiveKernels();
+  if (pActive == &kReferenceKernels) return ConvertPath::Reference;
+#if defined(ORBO_HAVE_X86_SIMD)
+  if (pActive == &g_Avx2SampleConvert) return ConvertPath::Avx2;
+  if (pActive == &g_Sse2SampleConvert) return ConvertPath::Sse2;
+#endif
+  return ConvertPath::Automatic;
+}
+
+}  // namespace testonly
+}  // namespace qvsamples
+
+uint32_t QV_FloatToShort(const float* pSrc, int16_t* pDst, uint32_t ulCount) {
+  return qvsamples::ActiveKernels().pfnFloatToShort(pSrc, pDst, ulCount);
+}
+
+uint32_t QV_FadeFloatToShort(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
+  return qvsamples::ActiveKernels().pfnFadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
+}
+
+uint32_t QV_FadeShort(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, float fGain) {
+  return qvsamples::ActiveKernels().pfnFadeShort(pSrc, pDst, ulCount, fGain);
+}
+
+void QV_ShortToFloat(const int16_t* pSrc, float* pDst, uint32_t ulCount) {
+  qvsamples::ActiveKernels().pfnShortToFloat(pSrc, pDst, ulCount);
+}
+
+uint32_t QV_FadeShortToFloat(const int16_t* pSrc, float* pDst, uint32_t ulCount, float fGain) {
+  return qvsamples::ActiveKernels().pfnFadeShortToFloat(pSrc, pDst, ulCount, fGain);
+}

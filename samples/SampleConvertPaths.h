@@ -1,0 +1,71 @@
+// Internal: the instruction-set paths of the sample converters, the choice
+// among them, and a test-only override of that choice.
+#ifndef ORBODAREDI_SAMPLECONVERTPATHS_H
+#define ORBODAREDI_SAMPLECONVERTPATHS_H
+
+#include <stdint.h>
+
+namespace qvsamples {
+
+// One implementation of the five converters, with their exported signatures.
+struct SampleConvertKernels {
+  uint32_t (*pfnFloatToShort)(const float*, int16_t*, uint32_t);
+  uint32_t (*pfnFadeFloatToShort)(const float*, int16_t*, uint32_t, float, uint32_t*);
+  uint32_t (*pfnFadeShort)(const int16_t*, int16_t*, uint32_t, float);
+  void (*pfnShortToFloat)(const int16_t*, float*, uint32_t);
+  uint32_t (*pfnFadeShortToFloat)(const int16_t*, float*, uint32_t, float);
+};
+
+// The SSE2 and AVX2 paths (built only for x86). Each falls back to the
+// reference when the floating-point control word is not the default one.
+extern const SampleConvertKernels g_Sse2SampleConvert;
+extern const SampleConvertKernels g_Avx2SampleConvert;
+
+namespace x86 {
+
+// True when SSE arithmetic runs in its default mode: round to nearest, no
+// flush-to-zero, no denormals-are-zero, every exception masked. The fast
+// paths match the reference only there; elsewhere they call it.
+bool DefaultFloatEnvironment();
+
+// How a float-to-16-bit conversion with this gain can use float lanes.
+struct FloatGainPlan {
+  enum Kind : unsigned {
+    kDoubleOnly,     // a NaN, huge or tiny gain: double lanes only
+    kExactProduct,   // gain * 32767 is a float: x * fScale is rounded once
+    kRoundedProduct  // fScale is gain * 32767 rounded: lanes near a boundary go to double
+  };
+  Kind eKind;
+  bool bNegativeGain;
+  float fScale;
+  // For kRoundedProduct: a lane is safe when its scaled sample f lies more
+  // than |f| * fMargin from every half-integer.
+  float fMargin;
+};
+FloatGainPlan PlanFloatGain(float fGain);
+
+// Whether gain * 2^-15 is exactly a float (then stored in *pfScale), so that
+// one float product per sample is rounded once, as the reference rounds.
+bool ExactShortScale(float fGain, float* pfScale);
+
+// Samples before the first address aligned to the given power of two, at
+// most ulCount: the vector loops start there.
+uint32_t SamplesToAlignment(const void* pBuffer, uint32_t ulElementSize, uint32_t ulAlignment, uint32_t ulCount);
+
+}  // namespace x86
+
+namespace testonly {
+
+enum class ConvertPath : unsigned { Automatic, Reference, Sse2, Avx2 };
+
+// Makes the exported converters use one path (Automatic: the processor's
+// best). Gives false, changing nothing, if this build or processor lacks it.
+bool ForceConvertPath(ConvertPath path);
+
+// The path that the exported converters use now.
+ConvertPath ActiveConvertPath();
+
+}  // namespace testonly
+}  // namespace qvsamples
+
+#endif

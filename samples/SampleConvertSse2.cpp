@@ -1,0 +1,340 @@
+// SSE2 path of the sample converters (four float or eight 16-bit lanes per
+// operation), bit-identical to the reference; also the gain planning that the
+// AVX2 path shares.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "SampleConvertPaths.h"
+#include "SampleConvertReference.h"
+
+namespace qvsamples {
+namespace x86 {
+
+bool DefaultFloatEnvironment() {
+  // Bits 6 to 15 of MXCSR: DAZ, the six exception masks, rounding, FTZ.
+  return (_mm_getcsr() & 0xFFC0u) == 0x1F80u;
+}
+
+FloatGainPlan PlanFloatGain(float fGain) {
+  FloatGainPlan plan{FloatGainPlan::kDoubleOnly, fGain < 0.0f, 0.0f, 0.0f};
+  // Exact in double: 24 significant bits times 15.
+  const double dScale = static_cast<double>(fGain) * 32767.0;
+  const double dMagnitude = std::fabs(dScale);
+  if (dScale == 0.0) {
+    plan.eKind = FloatGainPlan::kExactProduct;
+  } else if (dMagnitude >= FLT_MIN && dMagnitude <= FLT_MAX) {
+    // A normal float scale keeps the float product within 2^-23 of the exact one.
+    plan.fScale = static_cast<float>(dScale);
+    const double dScaleError = std::fabs(static_cast<double>(plan.fScale) - dScale);
+    if (dScaleError == 0.0) {
+      plan.eKind = FloatGainPlan::kExactProduct;
+    } else {
+      // The exact scaled sample is P = x * (scale - error); the float lane
+      // holds f = x * scale rounded, so |f - P| <= |f| * (2^-24 + rho) with
+      // rho = |error / scale| (<= 2^-24), to first order. 2^-33 covers the
+      // reference's own double roundings near a boundary (|f| >= 1/4 there),
+      // the factor the second-order terms and the float rounding of the
+      // margin itself.
+      const double dRho = dScaleError / dMagnitude;
+      plan.eKind = FloatGainPlan::kRoundedProduct;
+      plan.fMargin = std::nextafter(static_cast<float>((0x1p-24 + dRho + 0x1p-33) * (1.0 + 0x1p-20)), 1.0f);
+    }
+  }
+  return plan;
+}
+
+uint32_t SamplesToAlignment(const void* pBuffer, uint32_t ulElementSize, uint32_t ulAlignment, uint32_t ulCount) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(pBuffer);
+  const uintptr_t misalignment = address & (ulAlignment - 1);
+  if (misalignment == 0 || misalignment % ulElementSize != 0) return 0;
+  const uint32_t ulSamples = static_cast<uint32_t>((ulAlignment - misalignment) / ulElementSize);
+  return ulSamples < ulCount ? ulSamples : ulCount;
+}
+
+bool ExactShortScale(float fGain, float* pfScale) {
+  const double dScale = static_cast<double>(fGain) * (1.0 / 32768.0);
+  // |dScale| <= |fGain|: within the float range.
+  *pfScale = static_cast<float>(dScale);
+  return static_cast<double>(*pfScale) == dScale;
+}
+
+}  // namespace x86
+
+namespace {
+
+using x86::FloatGainPlan;
+
+// The largest |sample| among the lanes of a running maximum and minimum.
+uint32_t PeakOfLanes(__m128i maxima, __m128i minima) {
+  alignas(16) int16_t asMax[8];
+  alignas(16) int16_t asMin[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(asMax), maxima);
+  _mm_store_si128(reinterpret_cast<__m128i*>(asMin), minima);
+  int32_t lPeak = 0;
+  for (int i = 0; i < 8; ++i) lPeak = std::max({lPeak, static_cast<int32_t>(asMax[i]), -static_cast<int32_t>(asMin[i])});
+  return static_cast<uint32_t>(lPeak);
+}
+
+uint32_t SumOfLanes(__m128i counts16) {
+  alignas(16) int32_t alSums[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(alSums), _mm_madd_epi16(counts16, _mm_set1_epi16(1)));
+  return static_cast<uint32_t>(alSums[0]) + static_cast<uint32_t>(alSums[1]) + static_cast<uint32_t>(alSums[2]) +
+         static_cast<uint32_t>(alSums[3]);
+}
+
+// Two samples in double lanes, step for step as the reference: scale, the
+// +-0.5 step by the sign of the input, the strict clip tests, NaN to 0,
+// truncation. Gives two 32-bit results in the low half.
+inline __m128i ExactTwo(__m128d samples, __m128d gain, uint32_t& ulClips) {
+  const __m128d scaled = _mm_mul_pd(_mm_mul_pd(gain, samples), _mm_set1_pd(32767.0));
+  const __m128d nonNegative = _mm_cmpge_pd(samples, _mm_setzero_pd());
+  const __m128d offset = _mm_or_pd(_mm_set1_pd(0.5), _mm_andnot_pd(nonNegative, _mm_set1_pd(-0.0)));
+  const __m128d value = _mm_add_pd(scaled, offset);
+  const __m128d clipped =
+      _mm_or_pd(_mm_cmpgt_pd(value, _mm_set1_pd(32767.0)), _mm_cmplt_pd(value, _mm_set1_pd(-32768.0)));
+  const int iMask = _mm_movemask_pd(clipped);
+  ulClips += static_cast<uint32_t>((iMask & 1) + (iMask >> 1));
+  // NaN lanes become +0.0 before the clamp, so no pack ever sees them.
+  const __m128d ordered = _mm_and_pd(value, _mm_cmpord_pd(value, value));
+  const __m128d clamped = _mm_min_pd(_mm_max_pd(ordered, _mm_set1_pd(-32768.0)), _mm_set1_pd(32767.0));
+  return _mm_cvttpd_epi32(clamped);
+}
+
+inline __m128i ExactFour(__m128 samples, __m128d gain, uint32_t& ulClips) {
+  const __m128i low = ExactTwo(_mm_cvtps_pd(samples), gain, ulClips);
+  const __m128i high = ExactTwo(_mm_cvtps_pd(_mm_movehl_ps(samples, samples)), gain, ulClips);
+  return _mm_unpacklo_epi64(low, high);
+}
+
+// Four samples in float lanes. The scaled sample f = x * scale is rounded to
+// the nearest integer r; every decision of the reference (truncation, both
+// clip tests) lies at a half-integer of the exact scaled value, so r is the
+// rounding of the exact value, and r - sign(r) for a negative gain, unless f
+// lies too close to a half-integer: such lanes (and NaN) raise a flag and the
+// caller redoes the step in double lanes. With an exact product f is the
+// correctly rounded exact value and only an exact half-integer is unsafe;
+// otherwise the plan's margin bounds how far f strays from it.
+// Clamping to [-32769, 32768] first keeps r in range; the saturating pack
+// then gives 32767 and -32768 for exactly the clipped lanes.
+template <bool kExactProduct, bool kNegativeGain>
+inline __m128i FastFour(__m128 samples, __m128 scale, __m128 relativeMargin, __m128& flags) {
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 scaled = _mm_mul_ps(samples, scale);
+  // maxps and minps give their second operand for a NaN: NaN stays NaN here.
+  const __m128 clamped = _mm_min_ps(_mm_set1_ps(32768.0f), _mm_max_ps(_mm_set1_ps(-32769.0f), scaled));
+  __m128i rounded = _mm_cvtps_epi32(clamped);
+  const __m128 distance = _mm_and_ps(_mm_sub_ps(clamped, _mm_cvtepi32_ps(rounded)), absMask);
+  if (kExactProduct) {
+    flags = _mm_or_ps(flags, _mm_cmpnlt_ps(distance, half));
+  } else {
+    const __m128 margin = _mm_mul_ps(_mm_and_ps(clamped, absMask), relativeMargin);
+    flags = _mm_or_ps(flags, _mm_cmpngt_ps(_mm_sub_ps(half, distance), margin));
+  }
+  if (kNegativeGain) {
+    const __m128i zero = _mm_setzero_si128();
+    rounded = _mm_sub_epi32(_mm_add_epi32(rounded, _mm_cmpgt_epi32(rounded, zero)), _mm_cmpgt_epi32(zero, rounded));
+  }
+  return rounded;
+}
+
+struct Peaks {
+  __m128i maxima = _mm_setzero_si128();
+  __m128i minima = _mm_setzero_si128();
+  void Add(__m128i samples) {
+    maxima = _mm_max_epi16(maxima, samples);
+    minima = _mm_min_epi16(minima, samples);
+  }
+};
+
+constexpr uint32_t kFloatStep = 8;
+
+template <bool kExactProduct, bool kNegativeGain, bool kPeak>
+uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const FloatGainPlan& plan, float fGain,
+                    Peaks& peaks) {
+  const __m128 scale = _mm_set1_ps(plan.fScale);
+  const __m128 margin = _mm_set1_ps(plan.fMargin);
+  const __m128d gain = _mm_set1_pd(fGain);
+  const __m128i top = _mm_set1_epi16(32767);
+  const __m128i bottom = _mm_set1_epi16(-32768);
+  uint32_t ulClips = 0;
+  while (ulSteps > 0) {
+    // 16-bit lane counters, emptied before they can overflow.
+    const uint32_t ulChunk = std::min(ulSteps, 32767u);
+    ulSteps -= ulChunk;
+    __m128i counts = _mm_setzero_si128();
+    for (uint32_t i = 0; i < ulChunk; ++i, pSrc += kFloatStep, pDst += kFloatStep) {
+      // Both loads precede the store: in place, the store covers only samples already read.
+      const __m128 x0 = _mm_loadu_ps(pSrc);
+      const __m128 x1 = _mm_loadu_ps(pSrc + 4);
+      __m128 flags = _mm_setzero_ps();
+      const __m128i r0 = FastFour<kExactProduct, kNegativeGain>(x0, scale, margin, flags);
+      const __m128i r1 = FastFour<kExactProduct, kNegativeGain>(x1, scale, margin, flags);
+      __m128i out;
+      if (_mm_movemask_ps(flags) != 0) {
+        out = _mm_packs_epi32(ExactFour(x0, gain, ulClips), ExactFour(x1, gain, ulClips));
+      } else {
+        out = _mm_packs_epi32(r0, r1);
+        counts = _mm_sub_epi16(counts, _mm_or_si128(_mm_cmpeq_epi16(out, top), _mm_cmpeq_epi16(out, bottom)));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst), out);
+      if (kPeak) peaks.Add(out);
+    }
+    ulClips += SumOfLanes(counts);
+  }
+  return ulClips;
+}
+
+template <bool kPeak>
+uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks& peaks) {
+  const __m128d gain = _mm_set1_pd(fGain);
+  uint32_t ulClips = 0;
+  for (uint32_t i = 0; i < ulSteps; ++i, pSrc += kFloatStep, pDst += kFloatStep) {
+    const __m128 x0 = _mm_loadu_ps(pSrc);
+    const __m128 x1 = _mm_loadu_ps(pSrc + 4);
+    const __m128i out = _mm_packs_epi32(ExactFour(x0, gain, ulClips), ExactFour(x1, gain, ulClips));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst), out);
+    if (kPeak) peaks.Add(out);
+  }
+  return ulClips;
+}
+
+template <bool kPeak>
+uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks& peaks) {
+  const FloatGainPlan plan = x86::PlanFloatGain(fGain);
+  switch (plan.eKind) {
+    case FloatGainPlan::kExactProduct:
+      return plan.bNegativeGain ? FloatSteps<true, true, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                                : FloatSteps<true, false, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+    case FloatGainPlan::kRoundedProduct:
+      return plan.bNegativeGain ? FloatSteps<false, true, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                                : FloatSteps<false, false, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+    case FloatGainPlan::kDoubleOnly:
+      break;
+  }
+  return DoubleSteps<kPeak>(pSrc, pDst, ulSteps, fGain, peaks);
+}
+
+uint32_t FloatToShortSse2(const float* pSrc, int16_t* pDst, uint32_t ulCount) {
+  if (!x86::DefaultFloatEnvironment()) return reference::FloatToShort(pSrc, pDst, ulCount);
+  // The vector steps start at an aligned source; the samples before and after go to the reference.
+  const uint32_t ulHead = x86::SamplesToAlignment(pSrc, sizeof(float), 16, ulCount);
+  const uint32_t ulSteps = (ulCount - ulHead) / kFloatStep;
+  const uint32_t ulDone = ulHead + ulSteps * kFloatStep;
+  uint32_t ulClips = reference::FloatToShort(pSrc, pDst, ulHead);
+  Peaks unused;
+  ulClips += ConvertFloatSteps<false>(pSrc + ulHead, pDst + ulHead, ulSteps, 1.0f, unused);
+  return ulClips + reference::FloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
+}
+
+uint32_t FadeFloatToShortSse2(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
+  if (!x86::DefaultFloatEnvironment()) return reference::FadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
+  *pulPeak = 0;
+  const uint32_t ulHead = x86::SamplesToAlignment(pSrc, sizeof(float), 16, ulCount);
+  const uint32_t ulSteps = (ulCount - ulHead) / kFloatStep;
+  const uint32_t ulDone = ulHead + ulSteps * kFloatStep;
+  uint32_t ulHeadPeak = 0;
+  uint32_t ulClips = reference::FadeFloatToShort(pSrc, pDst, ulHead, fGain, &ulHeadPeak);
+  Peaks peaks;
+  ulClips += ConvertFloatSteps<true>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+  uint32_t ulTailPeak = 0;
+  ulClips += reference::FadeFloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain, &ulTailPeak);
+  // Halving commutes with the maximum.
+  *pulPeak = std::max({PeakOfLanes(peaks.maxima, peaks.minima) >> 1, ulHeadPeak, ulTailPeak});
+  return ulClips;
+}
+
+uint32_t FadeShortSse2(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, float fGain) {
+  // Bits 14..29 of s * g are bits 16..31 of s * (g << 2) = s * (high * 65536 + low)
+  // with low read as a signed 16-bit value: mulhi(s, low) + mullo(s, high'),
+  // where high' adds back the 65536 * s that the signed reading of low took away.
+  const uint32_t ulShifted = static_cast<uint32_t>(reference::FadeFactorQ14(fGain)) << 2;
+  const uint32_t ulLow = ulShifted & 0xFFFFu;
+  const uint32_t ulHigh = ((ulShifted >> 16) + (ulLow >= 0x8000u ? 1u : 0u)) & 0xFFFFu;
+  const __m128i low = _mm_set1_epi16(static_cast<short>(static_cast<int32_t>(ulLow) - (ulLow >= 0x8000u ? 0x10000 : 0)));
+  const __m128i high =
+      _mm_set1_epi16(static_cast<short>(static_cast<int32_t>(ulHigh) - (ulHigh >= 0x8000u ? 0x10000 : 0)));
+  const uint32_t ulDone = ulCount - ulCount % 8;
+  Peaks peaks;
+  for (uint32_t i = 0; i < ulDone; i += 8) {
+    const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i));
+    const __m128i out = _mm_add_epi16(_mm_mulhi_epi16(samples, low), _mm_mullo_epi16(samples, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), out);
+    peaks.Add(out);
+  }
+  const uint32_t ulTailPeak = reference::FadeShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain);
+  return std::max(PeakOfLanes(peaks.maxima, peaks.minima), ulTailPeak);
+}
+
+// Eight 16-bit samples as two float vectors; the conversion is exact.
+inline void WidenEight(__m128i samples, __m128& low, __m128& high) {
+  low = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(samples, samples), 16));
+  high = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(samples, samples), 16));
+}
+
+void ShortToFloatSse2(const int16_t* pSrc, float* pDst, uint32_t ulCount) {
+  // s * 2^-15 is exact in float whatever the rounding mode: no check needed.
+  const __m128 unit = _mm_set1_ps(0x1p-15f);
+  const uint32_t ulDone = ulCount - ulCount % 8;
+  for (uint32_t i = 0; i < ulDone; i += 8) {
+    __m128 low, high;
+    WidenEight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i)), low, high);
+    _mm_storeu_ps(pDst + i, _mm_mul_ps(low, unit));
+    _mm_storeu_ps(pDst + i + 4, _mm_mul_ps(high, unit));
+  }
+  reference::ShortToFloat(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
+}
+
+// The float product of two floats, rounded once, equals the reference's exact
+// double product rounded to float; with an exact gain * 2^-15 one product per
+// sample suffices.
+template <bool kOneProduct>
+__m128 FadeShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulDone, float fGain, float fScale) {
+  const __m128 unit = _mm_set1_ps(0x1p-15f);
+  const __m128 gain = _mm_set1_ps(fGain);
+  const __m128 scale = _mm_set1_ps(fScale);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  __m128 peak = _mm_setzero_ps();
+  for (uint32_t i = 0; i < ulDone; i += 8) {
+    __m128 low, high;
+    WidenEight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i)), low, high);
+    if (kOneProduct) {
+      low = _mm_mul_ps(low, scale);
+      high = _mm_mul_ps(high, scale);
+    } else {
+      low = _mm_mul_ps(_mm_mul_ps(low, unit), gain);
+      high = _mm_mul_ps(_mm_mul_ps(high, unit), gain);
+    }
+    _mm_storeu_ps(pDst + i, low);
+    _mm_storeu_ps(pDst + i + 4, high);
+    // maxps gives its second operand for a NaN: a NaN output never raises the peak.
+    peak = _mm_max_ps(_mm_and_ps(low, absMask), peak);
+    peak = _mm_max_ps(_mm_and_ps(high, absMask), peak);
+  }
+  return peak;
+}
+
+uint32_t FadeShortToFloatSse2(const int16_t* pSrc, float* pDst, uint32_t ulCount, float fGain) {
+  if (!x86::DefaultFloatEnvironment()) return reference::FadeShortToFloat(pSrc, pDst, ulCount, fGain);
+  const uint32_t ulDone = ulCount - ulCount % 8;
+  float fScale = 0.0f;
+  const __m128 peak = x86::ExactShortScale(fGain, &fScale)
+                          ? FadeShortToFloatSteps<true>(pSrc, pDst, ulDone, fGain, fScale)
+                          : FadeShortToFloatSteps<false>(pSrc, pDst, ulDone, fGain, fScale);
+  alignas(16) float afPeak[4];
+  _mm_store_ps(afPeak, peak);
+  const float fPeak = std::max(std::max(afPeak[0], afPeak[1]), std::max(afPeak[2], afPeak[3]));
+  // The level grows with the peak, so the larger level is the level of the larger peak.
+  const uint32_t ulTailLevel = reference::FadeShortToFloat(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain);
+  return std::max(reference::PeakLevel(fPeak), ulTailLevel);
+}
+
+}  // namespace
+
+const SampleConvertKernels g_Sse2SampleConvert = {FloatToShortSse2, FadeFloatToShortSse2, FadeShortSse2,
+                                                  ShortToFloatSse2, FadeShortToFloatSse2};
+
+}  // namespace qvsamples
