@@ -1,44 +1,42 @@
-// orbo: a host of the library that shows its services at work.
-#include <OrboDaredi/OrboDaredi.h>
+// orbo: a host of the library that shows its services at work, with a few
+// practical commands around them.
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
-namespace {
-
-void Work(int rounds) {
-  volatile unsigned sink = 0;
-  for (int i = 0; i < rounds; ++i) sink = sink + static_cast<unsigned>(i) * 2654435761u;
-}
-
-// Times a few nested sections on user 1, level 1, and lets the report print
-// when the outermost one stops.
-void DemoAggregatedTimers() {
-  std::fputs("== Aggregated timers ==\n", stderr);
-  OssirU_SetActive(1, 1, 1);
-  {
-    CQVMess outer(1, 1, u"Render", u"frame");
-    for (int i = 0; i < 3; ++i) {
-      CQVMess decode(1, 1, u"Decode", u"video");
-      Work(200000);
-    }
-    CQVMess* mix = StartCQVMess(1, 1, u"Mix", u"audio");
-    Work(100000);
-    StopCQVMess(mix);
-  }
-}
-
-int Demo() {
-  DemoAggregatedTimers();
-  return 0;
-}
-
-void Usage() { std::fputs("usage: orbo demo\n", stderr); }
-
-}  // namespace
+#include "Commands.h"
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "demo") == 0) return Demo();
-  Usage();
-  return 2;
+  CLI::App app("orbo: a host of the OrboDaredi library", "orbo");
+  app.require_subcommand(1);
+  app.footer("Run \"orbo COMMAND --help\" for the options of a command. \"orbo demo\" is the tour.");
+  int status = 0;
+  orbo::AddDemoCommand(app, &status);
+  orbo::AddCrcCommand(app, &status);
+  orbo::AddConvertCommand(app, &status);
+  orbo::AddGuidCommand(app, &status);
+  orbo::AddDumpCommand(app, &status);
+
+  // CLI11 would only say that a command is missing; name the word it got.
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string word = argv[1];
+    bool known = false;
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands({})) {
+      known = known || command->get_name() == word;
+      names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    if (!known) {
+      std::fprintf(stderr, "orbo: %s: no such command (the commands: %s)\nRun with --help for more information.\n",
+                   word.c_str(), names.c_str());
+      return 2;
+    }
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error);
+  }
+  return status;
 }
