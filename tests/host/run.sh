@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build of OrboDaredi into a fresh prefix, then builds and runs
 # the outside host against it, once through the CMake package and once
-# through pkg-config. Usage: tests/host/run.sh BUILD_DIR
+# through pkg-config; runs the installed orbo and the guide's examples.
+# Usage: tests/host/run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,3 +24,12 @@ flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs OrboDaredi)
 c++ -std=c++17 -Wall -Wextra -Werror "$here/host.cpp" $flags -o "$work/host_pc"
 LD_LIBRARY_PATH="$prefix/lib:${LD_LIBRARY_PATH:-}" "$work/host_pc"
 echo "outside host: CMake package and pkg-config both work"
+
+# The installed orbo finds the moved library beside it, without help.
+if [ -x "$prefix/bin/orbo" ]; then
+  env -u LD_LIBRARY_PATH "$prefix/bin/orbo" demo > "$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
+  echo "installed orbo: the demo runs from the moved prefix"
+fi
+
+# The guide's examples, built and run against the same package.
+"$here/../../examples/run.sh" "$prefix"
