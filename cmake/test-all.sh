@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lanes=("$@")
-[ ${#lanes[@]} -gt 0 ] || lanes=(dev asan tsan package)
+[ ${#lanes[@]} -gt 0 ] || lanes=(dev asan tsan package abi)
 
 cmake/install-deps.sh base bench tools
 jobs=$(nproc)
@@ -27,6 +27,14 @@ for lane in "${lanes[@]}"; do
       echo "=== lane package ==="
       [ -d build/dev ] || run_preset dev
       tests/host/run.sh build/dev
+      ;;
+    abi)
+      echo "=== lane abi ==="
+      cmake/install-deps.sh abi
+      [ -d build/dev ] || run_preset dev
+      cmake --build --preset dev --target OrboDaredi zadavud OssirU
+      cmake/check-abi-test.sh
+      cmake/check-abi.sh build/dev
       ;;
     *) echo "test-all: unknown lane $lane" >&2; exit 2 ;;
   esac
