@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -373,13 +372,27 @@ TEST_F(OrboCli, GuidGivesWhatTheLibraryReadsFromAnyTextAndSaysWhenTheLayoutDiffe
   EXPECT_THAT(result.err, HasSubstr("is not in the layout that QV_AToGUID reads"));
 }
 
+// True for one line XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX of upper-case
+// hexadecimal digits, Y one of 8, 9, A, B: a version 4 GUID of RFC 4122.
+bool IsVersion4GuidLine(const std::string& line) {
+  const std::string shape = "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx\n";
+  if (line.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const char c = line[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (shape[i] == 'x' && !hex) return false;
+    if (shape[i] == 'y' && std::string("89AB").find(c) == std::string::npos) return false;
+    if (shape[i] != 'x' && shape[i] != 'y' && c != shape[i]) return false;
+  }
+  return true;
+}
+
 TEST_F(OrboCli, GuidWithoutTextMakesANewRandomGuid) {
   const RunResult first = Run({"guid"});
   const RunResult second = Run({"guid"});
   EXPECT_EQ(first.status, 0);
-  const std::regex version4("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\n");
-  EXPECT_TRUE(std::regex_match(first.out, version4)) << first.out;
-  EXPECT_TRUE(std::regex_match(second.out, version4)) << second.out;
+  EXPECT_TRUE(IsVersion4GuidLine(first.out)) << first.out;
+  EXPECT_TRUE(IsVersion4GuidLine(second.out)) << second.out;
   EXPECT_NE(first.out, second.out);
 }
 
