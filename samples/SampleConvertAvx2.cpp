@@ -33,6 +33,12 @@ uint32_t SumOfLanes(__m256i counts16) {
   return ulSum;
 }
 
+// Asks for the source line this many bytes ahead; the address is formed as
+// an integer, since it may lie beyond the buffer (a prefetch never faults).
+inline void PrefetchAhead(const void* pNow, uintptr_t bytes) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(pNow) + bytes), _MM_HINT_T0);
+}
+
 // Four samples in double lanes, step for step as the reference (see the SSE2
 // path): scale, +-0.5 by the sign of the input, strict clip tests, NaN to 0,
 // truncation.
@@ -58,20 +64,19 @@ inline __m256i ExactEight(__m256 samples, __m256d gain, uint32_t& ulClips) {
   return _mm256_set_m128i(high, low);
 }
 
-// Eight samples in float lanes; the reasoning is the SSE2 path's FastFour.
+// Eight samples in float lanes; the reasoning, and why no clamp is needed, is
+// the SSE2 path's FastFour.
 template <bool kExactProduct, bool kNegativeGain>
 inline __m256i FastEight(__m256 samples, __m256 scale, __m256 relativeMargin, __m256& flags) {
   const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const __m256 half = _mm256_set1_ps(0.5f);
   const __m256 scaled = _mm256_mul_ps(samples, scale);
-  const __m256 clamped =
-      _mm256_min_ps(_mm256_set1_ps(32768.0f), _mm256_max_ps(_mm256_set1_ps(-32769.0f), scaled));
-  __m256i rounded = _mm256_cvtps_epi32(clamped);
-  const __m256 distance = _mm256_and_ps(_mm256_sub_ps(clamped, _mm256_cvtepi32_ps(rounded)), absMask);
+  __m256i rounded = _mm256_cvtps_epi32(scaled);
+  const __m256 distance = _mm256_and_ps(_mm256_sub_ps(scaled, _mm256_cvtepi32_ps(rounded)), absMask);
   if (kExactProduct) {
     flags = _mm256_or_ps(flags, _mm256_cmp_ps(distance, half, _CMP_NLT_UQ));
   } else {
-    const __m256 margin = _mm256_mul_ps(_mm256_and_ps(clamped, absMask), relativeMargin);
+    const __m256 margin = _mm256_mul_ps(_mm256_and_ps(scaled, absMask), relativeMargin);
     flags = _mm256_or_ps(flags, _mm256_cmp_ps(_mm256_sub_ps(half, distance), margin, _CMP_NGT_UQ));
   }
   if (kNegativeGain) rounded = _mm256_sub_epi32(rounded, _mm256_sign_epi32(_mm256_set1_epi32(1), rounded));
@@ -83,6 +88,15 @@ inline __m256i PackInOrder(__m256i low, __m256i high) {
   return _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), _MM_SHUFFLE(3, 1, 2, 0));
 }
 
+template <bool kStream>
+inline void Store(void* pDst, __m256i values) {
+  if (kStream) {
+    _mm256_stream_si256(static_cast<__m256i*>(pDst), values);
+  } else {
+    _mm256_storeu_si256(static_cast<__m256i*>(pDst), values);
+  }
+}
+
 struct Peaks {
   __m256i maxima = _mm256_setzero_si256();
   __m256i minima = _mm256_setzero_si256();
@@ -90,25 +104,48 @@ struct Peaks {
     maxima = _mm256_max_epi16(maxima, samples);
     minima = _mm256_min_epi16(minima, samples);
   }
+  bool ReachedFullScale() const {
+    return _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi16(maxima, _mm256_set1_epi16(32767)),
+                                                _mm256_cmpeq_epi16(minima, _mm256_set1_epi16(-32768)))) != 0;
+  }
 };
 
 constexpr uint32_t kFloatStep = 16;
+// Steps per chunk: each step's bit in a 32-bit mask.
+constexpr uint32_t kChunkSteps = 32;
 
-template <bool kExactProduct, bool kNegativeGain, bool kPeak>
+// Clipped lanes of the float steps of a chunk (steps whose bit is set in
+// ulExactSteps counted their own clips): those written as 32767 or -32768.
+uint32_t CountFullScale(const int16_t* pOut, uint32_t ulSteps, uint32_t ulExactSteps) {
+  __m256i counts = _mm256_setzero_si256();
+  for (uint32_t i = 0; i < ulSteps; ++i, pOut += kFloatStep) {
+    if ((ulExactSteps >> i) & 1u) continue;
+    const __m256i out = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pOut));
+    counts = _mm256_sub_epi16(counts, _mm256_or_si256(_mm256_cmpeq_epi16(out, _mm256_set1_epi16(32767)),
+                                                      _mm256_cmpeq_epi16(out, _mm256_set1_epi16(-32768))));
+  }
+  return SumOfLanes(counts);
+}
+
+// Converts whole steps in float lanes. Outside a double-lane step a lane is
+// clipped exactly when it is written as 32767 or -32768, so the clips are
+// counted afterwards, and only in chunks whose outputs reached full scale.
+template <bool kExactProduct, bool kNegativeGain, bool kStream>
 uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const FloatGainPlan& plan, float fGain,
                     Peaks& peaks) {
   const __m256 scale = _mm256_set1_ps(plan.fScale);
   const __m256 margin = _mm256_set1_ps(plan.fMargin);
   const __m256d gain = _mm256_set1_pd(fGain);
-  const __m256i top = _mm256_set1_epi16(32767);
-  const __m256i bottom = _mm256_set1_epi16(-32768);
   uint32_t ulClips = 0;
   while (ulSteps > 0) {
-    const uint32_t ulChunk = std::min(ulSteps, 32767u);
+    const uint32_t ulChunk = std::min(ulSteps, kChunkSteps);
     ulSteps -= ulChunk;
-    __m256i counts = _mm256_setzero_si256();
+    int16_t* const pChunkOut = pDst;
+    uint32_t ulExactSteps = 0;
+    Peaks chunk;
     for (uint32_t i = 0; i < ulChunk; ++i, pSrc += kFloatStep, pDst += kFloatStep) {
       // Both loads precede the store: in place, the store covers only samples already read.
+      if (kStream) PrefetchAhead(pSrc, 2048);
       const __m256 x0 = _mm256_loadu_ps(pSrc);
       const __m256 x1 = _mm256_loadu_ps(pSrc + 8);
       __m256 flags = _mm256_setzero_ps();
@@ -117,20 +154,21 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
       __m256i out;
       if (_mm256_movemask_ps(flags) != 0) {
         out = PackInOrder(ExactEight(x0, gain, ulClips), ExactEight(x1, gain, ulClips));
+        ulExactSteps |= 1u << i;
       } else {
         out = PackInOrder(r0, r1);
-        counts = _mm256_sub_epi16(
-            counts, _mm256_or_si256(_mm256_cmpeq_epi16(out, top), _mm256_cmpeq_epi16(out, bottom)));
       }
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst), out);
-      if (kPeak) peaks.Add(out);
+      Store<kStream>(pDst, out);
+      chunk.Add(out);
     }
-    ulClips += SumOfLanes(counts);
+    if (chunk.ReachedFullScale()) ulClips += CountFullScale(pChunkOut, ulChunk, ulExactSteps);
+    peaks.maxima = _mm256_max_epi16(peaks.maxima, chunk.maxima);
+    peaks.minima = _mm256_min_epi16(peaks.minima, chunk.minima);
   }
   return ulClips;
 }
 
-template <bool kPeak>
+template <bool kStream>
 uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks& peaks) {
   const __m256d gain = _mm256_set1_pd(fGain);
   uint32_t ulClips = 0;
@@ -138,55 +176,99 @@ uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float f
     const __m256 x0 = _mm256_loadu_ps(pSrc);
     const __m256 x1 = _mm256_loadu_ps(pSrc + 8);
     const __m256i out = PackInOrder(ExactEight(x0, gain, ulClips), ExactEight(x1, gain, ulClips));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst), out);
-    if (kPeak) peaks.Add(out);
+    Store<kStream>(pDst, out);
+    peaks.Add(out);
   }
   return ulClips;
 }
 
-template <bool kPeak>
+template <bool kStream>
 uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks& peaks) {
   const FloatGainPlan plan = x86::PlanFloatGain(fGain);
   switch (plan.eKind) {
     case FloatGainPlan::kExactProduct:
-      return plan.bNegativeGain ? FloatSteps<true, true, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks)
-                                : FloatSteps<true, false, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+      return plan.bNegativeGain ? FloatSteps<true, true, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                                : FloatSteps<true, false, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks);
     case FloatGainPlan::kRoundedProduct:
-      return plan.bNegativeGain ? FloatSteps<false, true, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks)
-                                : FloatSteps<false, false, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+      return plan.bNegativeGain ? FloatSteps<false, true, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                                : FloatSteps<false, false, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks);
     case FloatGainPlan::kDoubleOnly:
       break;
   }
-  return DoubleSteps<kPeak>(pSrc, pDst, ulSteps, fGain, peaks);
+  return DoubleSteps<kStream>(pSrc, pDst, ulSteps, fGain, peaks);
+}
+
+// Converts pSrc[0, ulCount) in three parts: the reference up to an aligned
+// address, vector steps, the reference for the rest. Gives the clip count and
+// stores the halved peak (FadeFloatToShort's) in *pulPeak.
+uint32_t ConvertFloats(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, bool bFade,
+                       uint32_t* pulPeak) {
+  // Beyond the caches, streaming stores skip reading the destination first
+  // and leave the caller's cached data in place; they need aligned stores.
+  const bool bStream = ulCount >= x86::kStreamingSamples && reinterpret_cast<uintptr_t>(pDst) % sizeof(int16_t) == 0;
+  const uint32_t ulHead = bStream ? x86::SamplesToAlignment(pDst, sizeof(int16_t), 32, ulCount)
+                                  : x86::SamplesToAlignment(pSrc, sizeof(float), 32, ulCount);
+  const uint32_t ulSteps = (ulCount - ulHead) / kFloatStep;
+  const uint32_t ulDone = ulHead + ulSteps * kFloatStep;
+  uint32_t ulHeadPeak = 0, ulTailPeak = 0;
+  uint32_t ulClips = bFade ? reference::FadeFloatToShort(pSrc, pDst, ulHead, fGain, &ulHeadPeak)
+                           : reference::FloatToShort(pSrc, pDst, ulHead);
+  Peaks peaks;
+  if (bStream) {
+    ulClips += ConvertFloatSteps<true>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+    _mm_sfence();
+  } else {
+    ulClips += ConvertFloatSteps<false>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+  }
+  ulClips += bFade ? reference::FadeFloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain, &ulTailPeak)
+                   : reference::FloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
+  // Halving commutes with the maximum.
+  *pulPeak = std::max({PeakOfLanes(peaks.maxima, peaks.minima) >> 1, ulHeadPeak, ulTailPeak});
+  return ulClips;
 }
 
 uint32_t FloatToShortAvx2(const float* pSrc, int16_t* pDst, uint32_t ulCount) {
   if (!x86::DefaultFloatEnvironment()) return reference::FloatToShort(pSrc, pDst, ulCount);
-  // The vector steps start at an aligned source; the samples before and after go to the reference.
-  const uint32_t ulHead = x86::SamplesToAlignment(pSrc, sizeof(float), 32, ulCount);
-  const uint32_t ulSteps = (ulCount - ulHead) / kFloatStep;
-  const uint32_t ulDone = ulHead + ulSteps * kFloatStep;
-  uint32_t ulClips = reference::FloatToShort(pSrc, pDst, ulHead);
-  Peaks unused;
-  ulClips += ConvertFloatSteps<false>(pSrc + ulHead, pDst + ulHead, ulSteps, 1.0f, unused);
-  return ulClips + reference::FloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
+  uint32_t ulUnused = 0;
+  return ConvertFloats(pSrc, pDst, ulCount, 1.0f, false, &ulUnused);
 }
 
 uint32_t FadeFloatToShortAvx2(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
   if (!x86::DefaultFloatEnvironment()) return reference::FadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
   *pulPeak = 0;
-  const uint32_t ulHead = x86::SamplesToAlignment(pSrc, sizeof(float), 32, ulCount);
-  const uint32_t ulSteps = (ulCount - ulHead) / kFloatStep;
-  const uint32_t ulDone = ulHead + ulSteps * kFloatStep;
-  uint32_t ulHeadPeak = 0;
-  uint32_t ulClips = reference::FadeFloatToShort(pSrc, pDst, ulHead, fGain, &ulHeadPeak);
-  Peaks peaks;
-  ulClips += ConvertFloatSteps<true>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
-  uint32_t ulTailPeak = 0;
-  ulClips += reference::FadeFloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain, &ulTailPeak);
-  // Halving commutes with the maximum.
-  *pulPeak = std::max({PeakOfLanes(peaks.maxima, peaks.minima) >> 1, ulHeadPeak, ulTailPeak});
+  uint32_t ulPeak = 0;
+  const uint32_t ulClips = ConvertFloats(pSrc, pDst, ulCount, fGain, true, &ulPeak);
+  *pulPeak = ulPeak;
   return ulClips;
+}
+
+// Where the vector steps of a converter start, and whether they stream:
+// beyond the caches streaming stores skip reading the destination first and
+// leave the caller's cached data in place; they need an aligned destination.
+struct StepPlan {
+  uint32_t ulHead;
+  uint32_t ulDone;
+  bool bStream;
+};
+
+StepPlan PlanSteps(const void* pAlignOnLoad, const void* pDst, uint32_t ulInSize, uint32_t ulOutSize, uint32_t ulCount) {
+  StepPlan plan{};
+  plan.bStream = ulCount >= x86::kStreamingSamples && reinterpret_cast<uintptr_t>(pDst) % ulOutSize == 0;
+  plan.ulHead = plan.bStream ? x86::SamplesToAlignment(pDst, ulOutSize, 32, ulCount)
+                             : x86::SamplesToAlignment(pAlignOnLoad, ulInSize, 32, ulCount);
+  plan.ulDone = plan.ulHead + (ulCount - plan.ulHead) / 16 * 16;
+  return plan;
+}
+
+template <bool kStream>
+void FadeShortSteps(const int16_t* pSrc, int16_t* pDst, uint32_t ulEnd, __m256i low, __m256i high, Peaks& peaks) {
+  for (uint32_t i = 0; i < ulEnd; i += 16) {
+    if (kStream) PrefetchAhead(pSrc + i, 2048);
+    const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + i));
+    const __m256i out = _mm256_add_epi16(_mm256_mulhi_epi16(samples, low), _mm256_mullo_epi16(samples, high));
+    Store<kStream>(pDst + i, out);
+    peaks.Add(out);
+  }
 }
 
 uint32_t FadeShortAvx2(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, float fGain) {
@@ -194,20 +276,21 @@ uint32_t FadeShortAvx2(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, flo
   const uint32_t ulShifted = static_cast<uint32_t>(reference::FadeFactorQ14(fGain)) << 2;
   const uint32_t ulLow = ulShifted & 0xFFFFu;
   const uint32_t ulHigh = ((ulShifted >> 16) + (ulLow >= 0x8000u ? 1u : 0u)) & 0xFFFFu;
-  const __m256i low =
-      _mm256_set1_epi16(static_cast<short>(static_cast<int32_t>(ulLow) - (ulLow >= 0x8000u ? 0x10000 : 0)));
-  const __m256i high =
-      _mm256_set1_epi16(static_cast<short>(static_cast<int32_t>(ulHigh) - (ulHigh >= 0x8000u ? 0x10000 : 0)));
-  const uint32_t ulDone = ulCount - ulCount % 16;
+  const __m256i low = _mm256_set1_epi16(static_cast<short>(static_cast<int32_t>(ulLow) - (ulLow >= 0x8000u ? 0x10000 : 0)));
+  const __m256i high = _mm256_set1_epi16(static_cast<short>(static_cast<int32_t>(ulHigh) - (ulHigh >= 0x8000u ? 0x10000 : 0)));
+  const StepPlan plan = PlanSteps(pSrc, pDst, sizeof(int16_t), sizeof(int16_t), ulCount);
+  const uint32_t ulHeadPeak = reference::FadeShort(pSrc, pDst, plan.ulHead, fGain);
   Peaks peaks;
-  for (uint32_t i = 0; i < ulDone; i += 16) {
-    const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + i));
-    const __m256i out = _mm256_add_epi16(_mm256_mulhi_epi16(samples, low), _mm256_mullo_epi16(samples, high));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + i), out);
-    peaks.Add(out);
+  const uint32_t ulSteps = plan.ulDone - plan.ulHead;
+  if (plan.bStream) {
+    FadeShortSteps<true>(pSrc + plan.ulHead, pDst + plan.ulHead, ulSteps, low, high, peaks);
+    _mm_sfence();
+  } else {
+    FadeShortSteps<false>(pSrc + plan.ulHead, pDst + plan.ulHead, ulSteps, low, high, peaks);
   }
-  const uint32_t ulTailPeak = reference::FadeShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain);
-  return std::max(PeakOfLanes(peaks.maxima, peaks.minima), ulTailPeak);
+  const uint32_t ulTailPeak =
+      reference::FadeShort(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone, fGain);
+  return std::max({PeakOfLanes(peaks.maxima, peaks.minima), ulHeadPeak, ulTailPeak});
 }
 
 inline void WidenSixteen(const int16_t* pSrc, __m256& low, __m256& high) {
@@ -215,26 +298,55 @@ inline void WidenSixteen(const int16_t* pSrc, __m256& low, __m256& high) {
   high = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + 8))));
 }
 
-void ShortToFloatAvx2(const int16_t* pSrc, float* pDst, uint32_t ulCount) {
-  const __m256 unit = _mm256_set1_ps(0x1p-15f);
-  const uint32_t ulDone = ulCount - ulCount % 16;
-  for (uint32_t i = 0; i < ulDone; i += 16) {
-    __m256 low, high;
-    WidenSixteen(pSrc + i, low, high);
-    _mm256_storeu_ps(pDst + i, _mm256_mul_ps(low, unit));
-    _mm256_storeu_ps(pDst + i + 8, _mm256_mul_ps(high, unit));
+template <bool kStream>
+inline void StoreFloats(float* pDst, __m256 values) {
+  if (kStream) {
+    _mm256_stream_ps(pDst, values);
+  } else {
+    _mm256_storeu_ps(pDst, values);
   }
-  reference::ShortToFloat(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
 }
 
-template <bool kOneProduct>
-__m256 FadeShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulDone, float fGain, float fScale) {
+template <bool kStream>
+void ShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulEnd) {
+  const __m256 unit = _mm256_set1_ps(0x1p-15f);
+  for (uint32_t i = 0; i < ulEnd; i += 16) {
+    if (kStream) PrefetchAhead(pSrc + i, 2048);
+    __m256 low, high;
+    WidenSixteen(pSrc + i, low, high);
+    low = _mm256_mul_ps(low, unit);
+    high = _mm256_mul_ps(high, unit);
+    StoreFloats<kStream>(pDst + i, low);
+    StoreFloats<kStream>(pDst + i + 8, high);
+  }
+}
+
+void ShortToFloatAvx2(const int16_t* pSrc, float* pDst, uint32_t ulCount) {
+  // s * 2^-15 is exact in float whatever the rounding mode: no check needed.
+  // The steps start at an aligned destination, which takes twice the bytes.
+  const StepPlan plan = PlanSteps(pDst, pDst, sizeof(float), sizeof(float), ulCount);
+  reference::ShortToFloat(pSrc, pDst, plan.ulHead);
+  if (plan.bStream) {
+    ShortToFloatSteps<true>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead);
+    _mm_sfence();
+  } else {
+    ShortToFloatSteps<false>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead);
+  }
+  reference::ShortToFloat(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone);
+}
+
+// The float product of two floats, rounded once, equals the reference's exact
+// double product rounded to float; with an exact gain * 2^-15 one product per
+// sample suffices. Gives the largest |output|.
+template <bool kOneProduct, bool kStream>
+float FadeShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulEnd, float fGain, float fScale) {
   const __m256 unit = _mm256_set1_ps(0x1p-15f);
   const __m256 gain = _mm256_set1_ps(fGain);
   const __m256 scale = _mm256_set1_ps(fScale);
   const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   __m256 peak = _mm256_setzero_ps();
-  for (uint32_t i = 0; i < ulDone; i += 16) {
+  for (uint32_t i = 0; i < ulEnd; i += 16) {
+    if (kStream) PrefetchAhead(pSrc + i, 2048);
     __m256 low, high;
     WidenSixteen(pSrc + i, low, high);
     if (kOneProduct) {
@@ -244,28 +356,41 @@ __m256 FadeShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulDone, 
       low = _mm256_mul_ps(_mm256_mul_ps(low, unit), gain);
       high = _mm256_mul_ps(_mm256_mul_ps(high, unit), gain);
     }
-    _mm256_storeu_ps(pDst + i, low);
-    _mm256_storeu_ps(pDst + i + 8, high);
-    // vmaxps gives its second operand for a NaN: a NaN output never raises the peak.
+    StoreFloats<kStream>(pDst + i, low);
+    StoreFloats<kStream>(pDst + i + 8, high);
+    // maxps gives its second operand for a NaN: a NaN output never raises the peak.
     peak = _mm256_max_ps(_mm256_and_ps(low, absMask), peak);
     peak = _mm256_max_ps(_mm256_and_ps(high, absMask), peak);
   }
-  return peak;
-}
-
-uint32_t FadeShortToFloatAvx2(const int16_t* pSrc, float* pDst, uint32_t ulCount, float fGain) {
-  if (!x86::DefaultFloatEnvironment()) return reference::FadeShortToFloat(pSrc, pDst, ulCount, fGain);
-  const uint32_t ulDone = ulCount - ulCount % 16;
-  float fScale = 0.0f;
-  const __m256 peak = x86::ExactShortScale(fGain, &fScale)
-                          ? FadeShortToFloatSteps<true>(pSrc, pDst, ulDone, fGain, fScale)
-                          : FadeShortToFloatSteps<false>(pSrc, pDst, ulDone, fGain, fScale);
   alignas(32) float afPeak[8];
   _mm256_store_ps(afPeak, peak);
   float fPeak = 0.0f;
   for (float fLane : afPeak) fPeak = std::max(fPeak, fLane);
-  const uint32_t ulTailLevel = reference::FadeShortToFloat(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain);
-  return std::max(reference::PeakLevel(fPeak), ulTailLevel);
+  return fPeak;
+}
+
+template <bool kStream>
+float FadeShortToFloatPeak(const int16_t* pSrc, float* pDst, uint32_t ulEnd, float fGain) {
+  float fScale = 0.0f;
+  return x86::ExactShortScale(fGain, &fScale) ? FadeShortToFloatSteps<true, kStream>(pSrc, pDst, ulEnd, fGain, fScale)
+                                              : FadeShortToFloatSteps<false, kStream>(pSrc, pDst, ulEnd, fGain, fScale);
+}
+
+uint32_t FadeShortToFloatAvx2(const int16_t* pSrc, float* pDst, uint32_t ulCount, float fGain) {
+  if (!x86::DefaultFloatEnvironment()) return reference::FadeShortToFloat(pSrc, pDst, ulCount, fGain);
+  const StepPlan plan = PlanSteps(pDst, pDst, sizeof(float), sizeof(float), ulCount);
+  const uint32_t ulHeadLevel = reference::FadeShortToFloat(pSrc, pDst, plan.ulHead, fGain);
+  float fPeak;
+  if (plan.bStream) {
+    fPeak = FadeShortToFloatPeak<true>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead, fGain);
+    _mm_sfence();
+  } else {
+    fPeak = FadeShortToFloatPeak<false>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead, fGain);
+  }
+  const uint32_t ulTailLevel =
+      reference::FadeShortToFloat(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone, fGain);
+  // The level grows with the peak, so the largest level is the level of the largest peak.
+  return std::max({reference::PeakLevel(fPeak), ulHeadLevel, ulTailLevel});
 }
 
 }  // namespace

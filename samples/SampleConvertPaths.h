@@ -48,6 +48,10 @@ FloatGainPlan PlanFloatGain(float fGain);
 // one float product per sample is rounded once, as the reference rounds.
 bool ExactShortScale(float fGain, float* pfScale);
 
+// From this many samples on, the vector loops write with streaming stores:
+// such buffers do not fit the caches anyway.
+constexpr uint32_t kStreamingSamples = 1u << 21;
+
 // Samples before the first address aligned to the given power of two, at
 // most ulCount: the vector loops start there.
 uint32_t SamplesToAlignment(const void* pBuffer, uint32_t ulElementSize, uint32_t ulAlignment, uint32_t ulCount);

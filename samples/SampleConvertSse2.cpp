@@ -85,6 +85,12 @@ uint32_t SumOfLanes(__m128i counts16) {
          static_cast<uint32_t>(alSums[3]);
 }
 
+// Asks for the source line this many bytes ahead; the address is formed as
+// an integer, since it may lie beyond the buffer (a prefetch never faults).
+inline void PrefetchAhead(const void* pNow, uintptr_t bytes) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(pNow) + bytes), _MM_HINT_T0);
+}
+
 // Two samples in double lanes, step for step as the reference: scale, the
 // +-0.5 step by the sign of the input, the strict clip tests, NaN to 0,
 // truncation. Gives two 32-bit results in the low half.
@@ -113,25 +119,24 @@ inline __m128i ExactFour(__m128 samples, __m128d gain, uint32_t& ulClips) {
 // the nearest integer r; every decision of the reference (truncation, both
 // clip tests) lies at a half-integer of the exact scaled value, so r is the
 // rounding of the exact value, and r - sign(r) for a negative gain, unless f
-// lies too close to a half-integer: such lanes (and NaN) raise a flag and the
-// caller redoes the step in double lanes. With an exact product f is the
-// correctly rounded exact value and only an exact half-integer is unsafe;
-// otherwise the plan's margin bounds how far f strays from it.
-// Clamping to [-32769, 32768] first keeps r in range; the saturating pack
-// then gives 32767 and -32768 for exactly the clipped lanes.
+// lies too close to a half-integer: such lanes raise a flag and the caller
+// redoes the step in double lanes. With an exact product f is the correctly
+// rounded exact value and only an exact half-integer is unsafe; otherwise the
+// plan's margin bounds how far f strays from it. For NaN and |f| >= 2^31 the
+// conversion gives 0x80000000, whose distance to f is NaN or at least 0.5:
+// flagged too, but for f = -2^31, which rightly saturates to -32768. The
+// saturating pack then writes 32767 and -32768 for exactly the clipped lanes.
 template <bool kExactProduct, bool kNegativeGain>
 inline __m128i FastFour(__m128 samples, __m128 scale, __m128 relativeMargin, __m128& flags) {
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   const __m128 half = _mm_set1_ps(0.5f);
   const __m128 scaled = _mm_mul_ps(samples, scale);
-  // maxps and minps give their second operand for a NaN: NaN stays NaN here.
-  const __m128 clamped = _mm_min_ps(_mm_set1_ps(32768.0f), _mm_max_ps(_mm_set1_ps(-32769.0f), scaled));
-  __m128i rounded = _mm_cvtps_epi32(clamped);
-  const __m128 distance = _mm_and_ps(_mm_sub_ps(clamped, _mm_cvtepi32_ps(rounded)), absMask);
+  __m128i rounded = _mm_cvtps_epi32(scaled);
+  const __m128 distance = _mm_and_ps(_mm_sub_ps(scaled, _mm_cvtepi32_ps(rounded)), absMask);
   if (kExactProduct) {
     flags = _mm_or_ps(flags, _mm_cmpnlt_ps(distance, half));
   } else {
-    const __m128 margin = _mm_mul_ps(_mm_and_ps(clamped, absMask), relativeMargin);
+    const __m128 margin = _mm_mul_ps(_mm_and_ps(scaled, absMask), relativeMargin);
     flags = _mm_or_ps(flags, _mm_cmpngt_ps(_mm_sub_ps(half, distance), margin));
   }
   if (kNegativeGain) {
@@ -141,6 +146,15 @@ inline __m128i FastFour(__m128 samples, __m128 scale, __m128 relativeMargin, __m
   return rounded;
 }
 
+template <bool kStream>
+inline void Store(void* pDst, __m128i values) {
+  if (kStream) {
+    _mm_stream_si128(static_cast<__m128i*>(pDst), values);
+  } else {
+    _mm_storeu_si128(static_cast<__m128i*>(pDst), values);
+  }
+}
+
 struct Peaks {
   __m128i maxima = _mm_setzero_si128();
   __m128i minima = _mm_setzero_si128();
@@ -148,25 +162,47 @@ struct Peaks {
     maxima = _mm_max_epi16(maxima, samples);
     minima = _mm_min_epi16(minima, samples);
   }
+  bool ReachedFullScale() const {
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(maxima, _mm_set1_epi16(32767)),
+                                          _mm_cmpeq_epi16(minima, _mm_set1_epi16(-32768)))) != 0;
+  }
 };
 
 constexpr uint32_t kFloatStep = 8;
+// Steps per chunk: each step's bit in a 32-bit mask.
+constexpr uint32_t kChunkSteps = 32;
 
-template <bool kExactProduct, bool kNegativeGain, bool kPeak>
+// Clipped lanes of the float steps of a chunk (steps whose bit is set in
+// ulExactSteps counted their own clips): those written as 32767 or -32768.
+uint32_t CountFullScale(const int16_t* pOut, uint32_t ulSteps, uint32_t ulExactSteps) {
+  __m128i counts = _mm_setzero_si128();
+  for (uint32_t i = 0; i < ulSteps; ++i, pOut += kFloatStep) {
+    if ((ulExactSteps >> i) & 1u) continue;
+    const __m128i out = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pOut));
+    counts = _mm_sub_epi16(
+        counts, _mm_or_si128(_mm_cmpeq_epi16(out, _mm_set1_epi16(32767)), _mm_cmpeq_epi16(out, _mm_set1_epi16(-32768))));
+  }
+  return SumOfLanes(counts);
+}
+
+// Converts whole steps in float lanes. Outside a double-lane step a lane is
+// clipped exactly when it is written as 32767 or -32768, so the clips are
+// counted afterwards, and only in chunks whose outputs reached full scale.
+template <bool kExactProduct, bool kNegativeGain, bool kStream>
 uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const FloatGainPlan& plan, float fGain,
                     Peaks& peaks) {
   const __m128 scale = _mm_set1_ps(plan.fScale);
   const __m128 margin = _mm_set1_ps(plan.fMargin);
   const __m128d gain = _mm_set1_pd(fGain);
-  const __m128i top = _mm_set1_epi16(32767);
-  const __m128i bottom = _mm_set1_epi16(-32768);
   uint32_t ulClips = 0;
   while (ulSteps > 0) {
-    // 16-bit lane counters, emptied before they can overflow.
-    const uint32_t ulChunk = std::min(ulSteps, 32767u);
+    const uint32_t ulChunk = std::min(ulSteps, kChunkSteps);
     ulSteps -= ulChunk;
-    __m128i counts = _mm_setzero_si128();
+    int16_t* const pChunkOut = pDst;
+    uint32_t ulExactSteps = 0;
+    Peaks chunk;
     for (uint32_t i = 0; i < ulChunk; ++i, pSrc += kFloatStep, pDst += kFloatStep) {
+      if (kStream) PrefetchAhead(pSrc, 2048);
       // Both loads precede the store: in place, the store covers only samples already read.
       const __m128 x0 = _mm_loadu_ps(pSrc);
       const __m128 x1 = _mm_loadu_ps(pSrc + 4);
@@ -176,19 +212,21 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
       __m128i out;
       if (_mm_movemask_ps(flags) != 0) {
         out = _mm_packs_epi32(ExactFour(x0, gain, ulClips), ExactFour(x1, gain, ulClips));
+        ulExactSteps |= 1u << i;
       } else {
         out = _mm_packs_epi32(r0, r1);
-        counts = _mm_sub_epi16(counts, _mm_or_si128(_mm_cmpeq_epi16(out, top), _mm_cmpeq_epi16(out, bottom)));
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst), out);
-      if (kPeak) peaks.Add(out);
+      Store<kStream>(pDst, out);
+      chunk.Add(out);
     }
-    ulClips += SumOfLanes(counts);
+    if (chunk.ReachedFullScale()) ulClips += CountFullScale(pChunkOut, ulChunk, ulExactSteps);
+    peaks.maxima = _mm_max_epi16(peaks.maxima, chunk.maxima);
+    peaks.minima = _mm_min_epi16(peaks.minima, chunk.minima);
   }
   return ulClips;
 }
 
-template <bool kPeak>
+template <bool kStream>
 uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks& peaks) {
   const __m128d gain = _mm_set1_pd(fGain);
   uint32_t ulClips = 0;
@@ -196,55 +234,99 @@ uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float f
     const __m128 x0 = _mm_loadu_ps(pSrc);
     const __m128 x1 = _mm_loadu_ps(pSrc + 4);
     const __m128i out = _mm_packs_epi32(ExactFour(x0, gain, ulClips), ExactFour(x1, gain, ulClips));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst), out);
-    if (kPeak) peaks.Add(out);
+    Store<kStream>(pDst, out);
+    peaks.Add(out);
   }
   return ulClips;
 }
 
-template <bool kPeak>
+template <bool kStream>
 uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks& peaks) {
   const FloatGainPlan plan = x86::PlanFloatGain(fGain);
   switch (plan.eKind) {
     case FloatGainPlan::kExactProduct:
-      return plan.bNegativeGain ? FloatSteps<true, true, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks)
-                                : FloatSteps<true, false, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+      return plan.bNegativeGain ? FloatSteps<true, true, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                                : FloatSteps<true, false, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks);
     case FloatGainPlan::kRoundedProduct:
-      return plan.bNegativeGain ? FloatSteps<false, true, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks)
-                                : FloatSteps<false, false, kPeak>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+      return plan.bNegativeGain ? FloatSteps<false, true, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                                : FloatSteps<false, false, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks);
     case FloatGainPlan::kDoubleOnly:
       break;
   }
-  return DoubleSteps<kPeak>(pSrc, pDst, ulSteps, fGain, peaks);
+  return DoubleSteps<kStream>(pSrc, pDst, ulSteps, fGain, peaks);
+}
+
+// Converts pSrc[0, ulCount) in three parts: the reference up to an aligned
+// address, vector steps, the reference for the rest. Gives the clip count and
+// stores the halved peak (FadeFloatToShort's) in *pulPeak.
+uint32_t ConvertFloats(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, bool bFade,
+                       uint32_t* pulPeak) {
+  // Beyond the caches, streaming stores skip reading the destination first
+  // and leave the caller's cached data in place; they need aligned stores.
+  const bool bStream = ulCount >= x86::kStreamingSamples && reinterpret_cast<uintptr_t>(pDst) % sizeof(int16_t) == 0;
+  const uint32_t ulHead = bStream ? x86::SamplesToAlignment(pDst, sizeof(int16_t), 16, ulCount)
+                                  : x86::SamplesToAlignment(pSrc, sizeof(float), 16, ulCount);
+  const uint32_t ulSteps = (ulCount - ulHead) / kFloatStep;
+  const uint32_t ulDone = ulHead + ulSteps * kFloatStep;
+  uint32_t ulHeadPeak = 0, ulTailPeak = 0;
+  uint32_t ulClips = bFade ? reference::FadeFloatToShort(pSrc, pDst, ulHead, fGain, &ulHeadPeak)
+                           : reference::FloatToShort(pSrc, pDst, ulHead);
+  Peaks peaks;
+  if (bStream) {
+    ulClips += ConvertFloatSteps<true>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+    _mm_sfence();
+  } else {
+    ulClips += ConvertFloatSteps<false>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+  }
+  ulClips += bFade ? reference::FadeFloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain, &ulTailPeak)
+                   : reference::FloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
+  // Halving commutes with the maximum.
+  *pulPeak = std::max({PeakOfLanes(peaks.maxima, peaks.minima) >> 1, ulHeadPeak, ulTailPeak});
+  return ulClips;
 }
 
 uint32_t FloatToShortSse2(const float* pSrc, int16_t* pDst, uint32_t ulCount) {
   if (!x86::DefaultFloatEnvironment()) return reference::FloatToShort(pSrc, pDst, ulCount);
-  // The vector steps start at an aligned source; the samples before and after go to the reference.
-  const uint32_t ulHead = x86::SamplesToAlignment(pSrc, sizeof(float), 16, ulCount);
-  const uint32_t ulSteps = (ulCount - ulHead) / kFloatStep;
-  const uint32_t ulDone = ulHead + ulSteps * kFloatStep;
-  uint32_t ulClips = reference::FloatToShort(pSrc, pDst, ulHead);
-  Peaks unused;
-  ulClips += ConvertFloatSteps<false>(pSrc + ulHead, pDst + ulHead, ulSteps, 1.0f, unused);
-  return ulClips + reference::FloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
+  uint32_t ulUnused = 0;
+  return ConvertFloats(pSrc, pDst, ulCount, 1.0f, false, &ulUnused);
 }
 
 uint32_t FadeFloatToShortSse2(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
   if (!x86::DefaultFloatEnvironment()) return reference::FadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
   *pulPeak = 0;
-  const uint32_t ulHead = x86::SamplesToAlignment(pSrc, sizeof(float), 16, ulCount);
-  const uint32_t ulSteps = (ulCount - ulHead) / kFloatStep;
-  const uint32_t ulDone = ulHead + ulSteps * kFloatStep;
-  uint32_t ulHeadPeak = 0;
-  uint32_t ulClips = reference::FadeFloatToShort(pSrc, pDst, ulHead, fGain, &ulHeadPeak);
-  Peaks peaks;
-  ulClips += ConvertFloatSteps<true>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
-  uint32_t ulTailPeak = 0;
-  ulClips += reference::FadeFloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain, &ulTailPeak);
-  // Halving commutes with the maximum.
-  *pulPeak = std::max({PeakOfLanes(peaks.maxima, peaks.minima) >> 1, ulHeadPeak, ulTailPeak});
+  uint32_t ulPeak = 0;
+  const uint32_t ulClips = ConvertFloats(pSrc, pDst, ulCount, fGain, true, &ulPeak);
+  *pulPeak = ulPeak;
   return ulClips;
+}
+
+// Where the vector steps of a converter start, and whether they stream:
+// beyond the caches streaming stores skip reading the destination first and
+// leave the caller's cached data in place; they need an aligned destination.
+struct StepPlan {
+  uint32_t ulHead;
+  uint32_t ulDone;
+  bool bStream;
+};
+
+StepPlan PlanSteps(const void* pAlignOnLoad, const void* pDst, uint32_t ulInSize, uint32_t ulOutSize, uint32_t ulCount) {
+  StepPlan plan{};
+  plan.bStream = ulCount >= x86::kStreamingSamples && reinterpret_cast<uintptr_t>(pDst) % ulOutSize == 0;
+  plan.ulHead = plan.bStream ? x86::SamplesToAlignment(pDst, ulOutSize, 16, ulCount)
+                             : x86::SamplesToAlignment(pAlignOnLoad, ulInSize, 16, ulCount);
+  plan.ulDone = plan.ulHead + (ulCount - plan.ulHead) / 8 * 8;
+  return plan;
+}
+
+template <bool kStream>
+void FadeShortSteps(const int16_t* pSrc, int16_t* pDst, uint32_t ulEnd, __m128i low, __m128i high, Peaks& peaks) {
+  for (uint32_t i = 0; i < ulEnd; i += 8) {
+    if (kStream) PrefetchAhead(pSrc + i, 2048);
+    const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i));
+    const __m128i out = _mm_add_epi16(_mm_mulhi_epi16(samples, low), _mm_mullo_epi16(samples, high));
+    Store<kStream>(pDst + i, out);
+    peaks.Add(out);
+  }
 }
 
 uint32_t FadeShortSse2(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, float fGain) {
@@ -255,18 +337,20 @@ uint32_t FadeShortSse2(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, flo
   const uint32_t ulLow = ulShifted & 0xFFFFu;
   const uint32_t ulHigh = ((ulShifted >> 16) + (ulLow >= 0x8000u ? 1u : 0u)) & 0xFFFFu;
   const __m128i low = _mm_set1_epi16(static_cast<short>(static_cast<int32_t>(ulLow) - (ulLow >= 0x8000u ? 0x10000 : 0)));
-  const __m128i high =
-      _mm_set1_epi16(static_cast<short>(static_cast<int32_t>(ulHigh) - (ulHigh >= 0x8000u ? 0x10000 : 0)));
-  const uint32_t ulDone = ulCount - ulCount % 8;
+  const __m128i high = _mm_set1_epi16(static_cast<short>(static_cast<int32_t>(ulHigh) - (ulHigh >= 0x8000u ? 0x10000 : 0)));
+  const StepPlan plan = PlanSteps(pSrc, pDst, sizeof(int16_t), sizeof(int16_t), ulCount);
+  const uint32_t ulHeadPeak = reference::FadeShort(pSrc, pDst, plan.ulHead, fGain);
   Peaks peaks;
-  for (uint32_t i = 0; i < ulDone; i += 8) {
-    const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i));
-    const __m128i out = _mm_add_epi16(_mm_mulhi_epi16(samples, low), _mm_mullo_epi16(samples, high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + i), out);
-    peaks.Add(out);
+  const uint32_t ulSteps = plan.ulDone - plan.ulHead;
+  if (plan.bStream) {
+    FadeShortSteps<true>(pSrc + plan.ulHead, pDst + plan.ulHead, ulSteps, low, high, peaks);
+    _mm_sfence();
+  } else {
+    FadeShortSteps<false>(pSrc + plan.ulHead, pDst + plan.ulHead, ulSteps, low, high, peaks);
   }
-  const uint32_t ulTailPeak = reference::FadeShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain);
-  return std::max(PeakOfLanes(peaks.maxima, peaks.minima), ulTailPeak);
+  const uint32_t ulTailPeak =
+      reference::FadeShort(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone, fGain);
+  return std::max({PeakOfLanes(peaks.maxima, peaks.minima), ulHeadPeak, ulTailPeak});
 }
 
 // Eight 16-bit samples as two float vectors; the conversion is exact.
@@ -275,30 +359,55 @@ inline void WidenEight(__m128i samples, __m128& low, __m128& high) {
   high = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(samples, samples), 16));
 }
 
-void ShortToFloatSse2(const int16_t* pSrc, float* pDst, uint32_t ulCount) {
-  // s * 2^-15 is exact in float whatever the rounding mode: no check needed.
+template <bool kStream>
+inline void StoreFloats(float* pDst, __m128 values) {
+  if (kStream) {
+    _mm_stream_ps(pDst, values);
+  } else {
+    _mm_storeu_ps(pDst, values);
+  }
+}
+
+template <bool kStream>
+void ShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulEnd) {
   const __m128 unit = _mm_set1_ps(0x1p-15f);
-  const uint32_t ulDone = ulCount - ulCount % 8;
-  for (uint32_t i = 0; i < ulDone; i += 8) {
+  for (uint32_t i = 0; i < ulEnd; i += 8) {
+    if (kStream) PrefetchAhead(pSrc + i, 2048);
     __m128 low, high;
     WidenEight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i)), low, high);
-    _mm_storeu_ps(pDst + i, _mm_mul_ps(low, unit));
-    _mm_storeu_ps(pDst + i + 4, _mm_mul_ps(high, unit));
+    low = _mm_mul_ps(low, unit);
+    high = _mm_mul_ps(high, unit);
+    StoreFloats<kStream>(pDst + i, low);
+    StoreFloats<kStream>(pDst + i + 4, high);
   }
-  reference::ShortToFloat(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
+}
+
+void ShortToFloatSse2(const int16_t* pSrc, float* pDst, uint32_t ulCount) {
+  // s * 2^-15 is exact in float whatever the rounding mode: no check needed.
+  // The steps start at an aligned destination, which takes twice the bytes.
+  const StepPlan plan = PlanSteps(pDst, pDst, sizeof(float), sizeof(float), ulCount);
+  reference::ShortToFloat(pSrc, pDst, plan.ulHead);
+  if (plan.bStream) {
+    ShortToFloatSteps<true>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead);
+    _mm_sfence();
+  } else {
+    ShortToFloatSteps<false>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead);
+  }
+  reference::ShortToFloat(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone);
 }
 
 // The float product of two floats, rounded once, equals the reference's exact
 // double product rounded to float; with an exact gain * 2^-15 one product per
-// sample suffices.
-template <bool kOneProduct>
-__m128 FadeShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulDone, float fGain, float fScale) {
+// sample suffices. Gives the largest |output|.
+template <bool kOneProduct, bool kStream>
+float FadeShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulEnd, float fGain, float fScale) {
   const __m128 unit = _mm_set1_ps(0x1p-15f);
   const __m128 gain = _mm_set1_ps(fGain);
   const __m128 scale = _mm_set1_ps(fScale);
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   __m128 peak = _mm_setzero_ps();
-  for (uint32_t i = 0; i < ulDone; i += 8) {
+  for (uint32_t i = 0; i < ulEnd; i += 8) {
+    if (kStream) PrefetchAhead(pSrc + i, 2048);
     __m128 low, high;
     WidenEight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + i)), low, high);
     if (kOneProduct) {
@@ -308,28 +417,41 @@ __m128 FadeShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulDone, 
       low = _mm_mul_ps(_mm_mul_ps(low, unit), gain);
       high = _mm_mul_ps(_mm_mul_ps(high, unit), gain);
     }
-    _mm_storeu_ps(pDst + i, low);
-    _mm_storeu_ps(pDst + i + 4, high);
+    StoreFloats<kStream>(pDst + i, low);
+    StoreFloats<kStream>(pDst + i + 4, high);
     // maxps gives its second operand for a NaN: a NaN output never raises the peak.
     peak = _mm_max_ps(_mm_and_ps(low, absMask), peak);
     peak = _mm_max_ps(_mm_and_ps(high, absMask), peak);
   }
-  return peak;
+  alignas(16) float afPeak[4];
+  _mm_store_ps(afPeak, peak);
+  float fPeak = 0.0f;
+  for (float fLane : afPeak) fPeak = std::max(fPeak, fLane);
+  return fPeak;
+}
+
+template <bool kStream>
+float FadeShortToFloatPeak(const int16_t* pSrc, float* pDst, uint32_t ulEnd, float fGain) {
+  float fScale = 0.0f;
+  return x86::ExactShortScale(fGain, &fScale) ? FadeShortToFloatSteps<true, kStream>(pSrc, pDst, ulEnd, fGain, fScale)
+                                              : FadeShortToFloatSteps<false, kStream>(pSrc, pDst, ulEnd, fGain, fScale);
 }
 
 uint32_t FadeShortToFloatSse2(const int16_t* pSrc, float* pDst, uint32_t ulCount, float fGain) {
   if (!x86::DefaultFloatEnvironment()) return reference::FadeShortToFloat(pSrc, pDst, ulCount, fGain);
-  const uint32_t ulDone = ulCount - ulCount % 8;
-  float fScale = 0.0f;
-  const __m128 peak = x86::ExactShortScale(fGain, &fScale)
-                          ? FadeShortToFloatSteps<true>(pSrc, pDst, ulDone, fGain, fScale)
-                          : FadeShortToFloatSteps<false>(pSrc, pDst, ulDone, fGain, fScale);
-  alignas(16) float afPeak[4];
-  _mm_store_ps(afPeak, peak);
-  const float fPeak = std::max(std::max(afPeak[0], afPeak[1]), std::max(afPeak[2], afPeak[3]));
-  // The level grows with the peak, so the larger level is the level of the larger peak.
-  const uint32_t ulTailLevel = reference::FadeShortToFloat(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain);
-  return std::max(reference::PeakLevel(fPeak), ulTailLevel);
+  const StepPlan plan = PlanSteps(pDst, pDst, sizeof(float), sizeof(float), ulCount);
+  const uint32_t ulHeadLevel = reference::FadeShortToFloat(pSrc, pDst, plan.ulHead, fGain);
+  float fPeak;
+  if (plan.bStream) {
+    fPeak = FadeShortToFloatPeak<true>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead, fGain);
+    _mm_sfence();
+  } else {
+    fPeak = FadeShortToFloatPeak<false>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead, fGain);
+  }
+  const uint32_t ulTailLevel =
+      reference::FadeShortToFloat(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone, fGain);
+  // The level grows with the peak, so the largest level is the level of the largest peak.
+  return std::max({reference::PeakLevel(fPeak), ulHeadLevel, ulTailLevel});
 }
 
 }  // namespace

@@ -536,6 +536,55 @@ TEST_P(SampleConvertFastPath, DenseBoundarySamplesMatchTheReference) {
   }
 }
 
+// Buffers beyond the caches take streaming stores from an aligned
+// destination; the results stay the reference's, at every start offset and in place.
+TEST_P(SampleConvertFastPath, StreamedLongBuffersMatchTheReference) {
+  const uint32_t n = qvsamples::x86::kStreamingSamples + 37;
+  std::mt19937 rng(0x57AE);
+  for (size_t offset : {0, 3}) {
+    SCOPED_TRACE(testing::Message() << "offset " << offset);
+    std::vector<float> floats(offset + n + kGuard);
+    std::vector<int16_t> shorts(offset + n + kGuard);
+    for (float& f : floats) f = RandomSample(rng, 0.7f);
+    for (int16_t& s : shorts) s = RandomShort(rng);
+    for (float fGain : {1.0f, 0.7f, -0.3f}) {
+      SCOPED_TRACE(testing::Message() << "gain " << fGain);
+      std::vector<int16_t> fastOut(shorts.size(), 0x5A5A), referenceOut(fastOut);
+      uint32_t ulFastPeak = 0, ulReferencePeak = 1;
+      ASSERT_EQ(QV_FadeFloatToShort(floats.data() + offset, fastOut.data() + offset, n, fGain, &ulFastPeak),
+                qvsamples::reference::FadeFloatToShort(floats.data() + offset, referenceOut.data() + offset, n, fGain,
+                                                       &ulReferencePeak));
+      ASSERT_EQ(ulFastPeak, ulReferencePeak);
+      ASSERT_TRUE(SameBytes(fastOut, referenceOut));
+      std::vector<float> fastInPlace(floats), referenceInPlace(floats);
+      ASSERT_EQ(QV_FadeFloatToShort(fastInPlace.data() + offset, reinterpret_cast<int16_t*>(fastInPlace.data() + offset),
+                                    n, fGain, &ulFastPeak),
+                qvsamples::reference::FadeFloatToShort(referenceInPlace.data() + offset,
+                                                       reinterpret_cast<int16_t*>(referenceInPlace.data() + offset), n,
+                                                       fGain, &ulReferencePeak));
+      ASSERT_EQ(ulFastPeak, ulReferencePeak);
+      ASSERT_TRUE(SameBytes(fastInPlace, referenceInPlace));
+      std::vector<int16_t> fastFaded(shorts), referenceFaded(shorts);
+      ASSERT_EQ(QV_FadeShort(fastFaded.data() + offset, fastFaded.data() + offset, n, fGain * 2.0f),
+                qvsamples::reference::FadeShort(referenceFaded.data() + offset, referenceFaded.data() + offset, n,
+                                                fGain * 2.0f));
+      ASSERT_TRUE(SameBytes(fastFaded, referenceFaded));
+      std::vector<float> fastWide(floats.size(), -7.0f), referenceWide(fastWide);
+      ASSERT_EQ(QV_FadeShortToFloat(shorts.data() + offset, fastWide.data() + offset, n, fGain),
+                qvsamples::reference::FadeShortToFloat(shorts.data() + offset, referenceWide.data() + offset, n, fGain));
+      ASSERT_TRUE(SameBytes(fastWide, referenceWide));
+    }
+    std::vector<int16_t> fastOut(shorts.size(), 0x5A5A), referenceOut(fastOut);
+    ASSERT_EQ(QV_FloatToShort(floats.data() + offset, fastOut.data() + offset, n),
+              qvsamples::reference::FloatToShort(floats.data() + offset, referenceOut.data() + offset, n));
+    ASSERT_TRUE(SameBytes(fastOut, referenceOut));
+    std::vector<float> fastWide(floats.size(), -7.0f), referenceWide(fastWide);
+    QV_ShortToFloat(shorts.data() + offset, fastWide.data() + offset, n);
+    qvsamples::reference::ShortToFloat(shorts.data() + offset, referenceWide.data() + offset, n);
+    ASSERT_TRUE(SameBytes(fastWide, referenceWide));
+  }
+}
+
 // The fast paths assume the default floating-point mode; in any other they
 // must still give what the reference gives in that mode.
 TEST_P(SampleConvertFastPath, OtherRoundingModesGiveTheReferenceBits) {
