@@ -48,5 +48,8 @@ function(orbo_shared_library_defaults target)
       target_link_options(${target} PRIVATE "-Wl,--version-script=${ARGV1}")
       set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${ARGV1}")
     endif()
+  elseif(WIN32)
+    # OrboDaredi.dll, not libOrboDaredi.dll; the import library keeps its lib prefix.
+    set_target_properties(${target} PROPERTIES PREFIX "")
   endif()
 endfunction()

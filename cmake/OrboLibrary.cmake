@@ -19,6 +19,11 @@ target_include_directories(OrboDaredi PUBLIC
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/OrboDaredi>)
 orbo_shared_library_defaults(OrboDaredi "${PROJECT_SOURCE_DIR}/cmake/OrboDaredi.map")
+if(WIN32)
+  include(OrboWindowsRuntime)
+  include(OrboWindowsExports)
+  orbo_windows_dll_exports(OrboDaredi "${PROJECT_SOURCE_DIR}/frame/OrboDaredi.def")
+endif()
 if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Catch a missing definition at link time rather than in a host.
   target_link_options(OrboDaredi PRIVATE -Wl,--no-undefined)

@@ -15,6 +15,19 @@
 #define QV_EXPORT __attribute__((visibility("default")))
 #endif
 
+// The two plain-named functions. On Windows the library's module-definition
+// file exports them under their exact names (_StartCQVMess@16,
+// _StopCQVMess@4), so the library itself does not mark them.
+#if defined(_WIN32)
+#if defined(ORBO_BUILDING_LIBRARY) || defined(ORBO_STATIC_CORE)
+#define QV_PLAIN_EXPORT
+#else
+#define QV_PLAIN_EXPORT __declspec(dllimport)
+#endif
+#else
+#define QV_PLAIN_EXPORT QV_EXPORT
+#endif
+
 // The standard Windows calling convention (the callee pops its arguments) on
 // 32-bit x86; other targets have only one convention.
 #if defined(__i386__) || defined(_M_IX86)

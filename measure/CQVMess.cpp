@@ -14,12 +14,12 @@ static_assert(CQVMessung::kRegistrySlots == qvmeasure::kRegistrySlots, "one regi
 
 namespace {
 
-const QVWCHAR kInvalidStopWatch[] = u"CQVMess::~CQVMess() -> Invalid StopWatch-Handle (== 0) !!!\r\n";
+const QVWCHAR kInvalidStopWatch[] = QV_T("CQVMess::~CQVMess() -> Invalid StopWatch-Handle (== 0) !!!\r\n");
 const QVWCHAR kHeader[] =
-    u"CQVMess-------------------------------------------------------------------- Count ------ Min "
-    u"------ Max ------ Avg ------ Sum\r\n";
-const QVWCHAR kSummary[] = u"%-42s - %-30s %5d                                   %9.3lf\r\n";
-const QVWCHAR kDetail[] = u"  %40s - %-30s %5d  %9.3lf  %9.3lf  %9.3lf  %9.3lf\r\n";
+    QV_T("CQVMess-------------------------------------------------------------------- Count ------ Min ")
+    QV_T("------ Max ------ Avg ------ Sum\r\n");
+const QVWCHAR kSummary[] = QV_T("%-42s - %-30s %5d                                   %9.3lf\r\n");
+const QVWCHAR kDetail[] = QV_T("  %40s - %-30s %5d  %9.3lf  %9.3lf  %9.3lf  %9.3lf\r\n");
 
 // Depths count with wrap-around: a stopwatch-less timer raises the depth
 // for good, and signed overflow must not become undefined behaviour.

@@ -98,9 +98,9 @@ class QV_EXPORT CQVMess {
 };
 
 // CQVMess::Start under a plain name, with the standard calling convention.
-extern "C" QV_EXPORT CQVMess* QV_STDCALL StartCQVMess(uint32_t ulUser, uint32_t ulLevel,
-                                                     const QVWCHAR* pName1, const QVWCHAR* pName2);
+extern "C" QV_PLAIN_EXPORT CQVMess* QV_STDCALL StartCQVMess(uint32_t ulUser, uint32_t ulLevel,
+                                                           const QVWCHAR* pName1, const QVWCHAR* pName2);
 // CQVMess::Stop under a plain name; always 0.
-extern "C" QV_EXPORT int32_t QV_STDCALL StopCQVMess(CQVMess* pMess);
+extern "C" QV_PLAIN_EXPORT int32_t QV_STDCALL StopCQVMess(CQVMess* pMess);
 
 #endif

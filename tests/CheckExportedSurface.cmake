@@ -2,22 +2,28 @@
 # committed list of exported entries (one per line in EXPECTED_DIR/*.txt).
 # Constructor and destructor variants demangle alike and count once.
 # cmake -DLIBRARY=... -DEXPECTED_DIR=... [-DNM=nm] -P CheckExportedSurface.cmake
-if(NOT NM)
-  set(NM nm)
-endif()
-execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
-  OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
-if(NOT _rc EQUAL 0)
-  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
-endif()
-string(REPLACE "\n" ";" _lines "${_out}")
-set(_actual)
-foreach(_line IN LISTS _lines)
-  # "address type name": keep code and data, drop the linker's own absolute symbols.
-  if(_line MATCHES "^[0-9a-fA-F]+ ([TWDBRVu]) (.+)$")
-    list(APPEND _actual "${CMAKE_MATCH_2}")
+# A Windows DLL: its export table instead (see cmake/CheckPeExports.cmake)
+# cmake -DLIBRARY=x.dll -DEXPECTED_DIR=... -DOBJDUMP=... -DCXXFILT=... -P CheckExportedSurface.cmake
+if(OBJDUMP)
+  include(${CMAKE_CURRENT_LIST_DIR}/../cmake/CheckPeExports.cmake)
+else()
+  if(NOT NM)
+    set(NM nm)
   endif()
-endforeach()
+  execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
+    OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+  endif()
+  string(REPLACE "\n" ";" _lines "${_out}")
+  set(_actual)
+  foreach(_line IN LISTS _lines)
+    # "address type name": keep code and data, drop the linker's own absolute symbols.
+    if(_line MATCHES "^[0-9a-fA-F]+ ([TWDBRVu]) (.+)$")
+      list(APPEND _actual "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+endif()
 list(REMOVE_DUPLICATES _actual)
 
 file(GLOB _lists "${EXPECTED_DIR}/*.txt")
