@@ -78,12 +78,12 @@ class AggregatedTimerTest : public ::testing::Test {
   ChannelCapture capture;
 };
 
-const QVWCHAR kA1[] = u"Outer";
-const QVWCHAR kA2[] = u"run";
-const QVWCHAR kB1[] = u"Inner";
-const QVWCHAR kB2[] = u"step";
-const QVWCHAR kC1[] = u"Other";
-const QVWCHAR kC2[] = u"part";
+const QVWCHAR kA1[] = QV_T("Outer");
+const QVWCHAR kA2[] = QV_T("run");
+const QVWCHAR kB1[] = QV_T("Inner");
+const QVWCHAR kB2[] = QV_T("step");
+const QVWCHAR kC1[] = QV_T("Other");
+const QVWCHAR kC2[] = QV_T("part");
 
 TEST_F(AggregatedTimerTest, HeaderLabelsEndWhereTheirColumnsEnd) {
   // Count at 81, Min 92, Max 103, Avg 114, Sum 125 (1-based columns).
@@ -143,8 +143,8 @@ TEST_F(AggregatedTimerTest, RecursiveSectionIsOneRecordCountedTwice) {
 }
 
 TEST_F(AggregatedTimerTest, PairsAreToldApartByPointerNotByText) {
-  const QVWCHAR copy1[] = u"Inner";
-  const QVWCHAR copy2[] = u"step";
+  const QVWCHAR copy1[] = QV_T("Inner");
+  const QVWCHAR copy2[] = QV_T("step");
   {
     CQVMess outer(kUser, kLevel, kA1, kA2);
     { CQVMess b(kUser, kLevel, kB1, kB2); }

@@ -52,7 +52,7 @@ TEST(LibraryFrameTest, TheLastDetachReleasesTablesOfRunningTimers) {
   // A timer still running at detach must not be used afterwards: keep it in
   // raw storage and never run its destructor.
   alignas(CQVMess) unsigned char storage[sizeof(CQVMess)];
-  new (storage) CQVMess(12, 1, u"still", u"running");
+  new (storage) CQVMess(12, 1, QV_T("still"), QV_T("running"));
   ASSERT_NE(CQVMessungTestPeer::Slot(12), nullptr);
   ASSERT_NE(CQVMessSteps::GetMessObject(13), nullptr);
 

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <new>
 
+#include "OrboDarediExport.h"
 #include "OssirU.h"
 
 namespace {
 
-typedef void* (*StartFn)(uint32_t, uint32_t, const QVWCHAR*, const QVWCHAR*);
-typedef int32_t (*StopFn)(void*);
+// The plain-named functions use the standard calling convention (on 32-bit
+// x86 the callee removes the arguments): so must the pointers that call them.
+typedef void*(QV_STDCALL* StartFn)(uint32_t, uint32_t, const QVWCHAR*, const QVWCHAR*);
+typedef int32_t(QV_STDCALL* StopFn)(void*);
 
 TEST(ModuleLoadTest, UnloadReleasesTheTablesOfRunningTimers) {
   OssirU_SetActive(21, 1, 1);

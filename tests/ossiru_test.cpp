@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "ChannelCapture.h"
 #include "ChannelSwitches.h"
 #include "OssirU.h"
+#include "SystemPeers.h"
 
 namespace ossiru {
 bool operator==(const PairRange& a, const PairRange& b) {
@@ -96,8 +96,8 @@ TEST(OssirUSwitchTest, AWideRuleAndALaterNarrowOneAgreeInsideAndOutsideTheTable)
 
 TEST(OssirUPrintTest, EveryCallReachesTheSinkOnceWithItsPair) {
   ChannelCapture capture;
-  wPrintf(3, 9, u"%s=%d|%08X|%9.3lf\r\n", u"value", -12, 0xBEEFu, 1.5);
-  wPrintf(4, 1, u"plain");
+  wPrintf(3, 9, QV_T("%s=%d|%08X|%9.3lf\r\n"), QV_T("value"), -12, 0xBEEFu, 1.5);
+  wPrintf(4, 1, QV_T("plain"));
   const auto lines = capture.Lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].user, 3u);
@@ -108,8 +108,8 @@ TEST(OssirUPrintTest, EveryCallReachesTheSinkOnceWithItsPair) {
 
 TEST(OssirUPrintTest, LongTextsAreNeverCut) {
   ChannelCapture capture;
-  std::u16string big(100000, u'x');
-  wPrintf(1, 1, u"<%s>", big.c_str());
+  std::basic_string<QVWCHAR> big(100000, QV_T('x'));
+  wPrintf(1, 1, QV_T("<%s>"), big.c_str());
   ASSERT_EQ(capture.Texts().size(), 1u);
   EXPECT_EQ(capture.Texts()[0], "<" + std::string(100000, 'x') + ">");
 }
@@ -118,12 +118,12 @@ TEST(OssirUPrintTest, RestoringTheDefaultSinkStopsTheOldOne) {
   std::vector<std::string> seen;
   {
     ChannelCapture capture;
-    wPrintf(1, 1, u"seen");
+    wPrintf(1, 1, QV_T("seen"));
     seen = capture.Texts();
   }
   EXPECT_EQ(seen, std::vector<std::string>{"seen"});
   // capture is gone and the default sink is back: this must not reach it.
-  wPrintf(1, 1, u"%s", u"");
+  wPrintf(1, 1, QV_T("%s"), QV_T(""));
 }
 
 TEST(OssirUPrintTest, ConcurrentCallsDeliverWholeTexts) {
@@ -133,7 +133,7 @@ TEST(OssirUPrintTest, ConcurrentCallsDeliverWholeTexts) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
-      for (int i = 0; i < kCalls; ++i) wPrintf(1, 1, u"thread %d call %d of a longer line\r\n", t, i);
+      for (int i = 0; i < kCalls; ++i) wPrintf(1, 1, QV_T("thread %d call %d of a longer line\r\n"), t, i);
     });
   }
   for (auto& thread : threads) thread.join();
@@ -158,17 +158,10 @@ TEST(OssirUEnvironmentProbe, PairsNamedAtLoadAreOn) {
 }
 
 TEST(OssirUEnvironmentTest, OssirUActiveIsReadAtLoadAndMalformedItemsAreNamed) {
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  const std::string command = std::string("ORBO_OSSIRU_PROBE=1 OSSIRU_ACTIVE='3:4,10-12:*,bogus,7:x' '") + self +
-                              "' --gtest_filter=OssirUEnvironmentProbe.* 2>&1";
-  FILE* child = popen(command.c_str(), "r");
-  ASSERT_NE(child, nullptr);
   std::string output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, child) != nullptr) output += buffer;
-  const int status = pclose(child);
+  const int status = orbotest::RunThisProgram(
+      {{"ORBO_OSSIRU_PROBE", "1"}, {"OSSIRU_ACTIVE", "3:4,10-12:*,bogus,7:x"}},
+      {"--gtest_filter=OssirUEnvironmentProbe.*"}, output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("malformed OSSIRU_ACTIVE item \"bogus\""), std::string::npos) << output;
   EXPECT_NE(output.find("malformed OSSIRU_ACTIVE item \"7:x\""), std::string::npos) << output;

@@ -2,7 +2,6 @@
 // against the C library's snprintf, the 16-bit and wchar_t ones against the
 // narrow one, and length, concatenation and UTF-8 conversion.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cfloat>
 #include <cinttypes>
@@ -15,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "PrintfCases.h"
 #include "PrintfEngine.h"
+#include "SystemPeers.h"
 #include "Text16.h"
 
 namespace {
@@ -76,7 +77,7 @@ WideString WideBounded(const QVWCHAR* format, ...) {
     if (written == n && buffer[static_cast<std::size_t>(n)] == QVWCHAR(0)) {
       out.assign(buffer.data(), static_cast<std::size_t>(n));
     } else {
-      out = u"<length or terminator wrong>";
+      out = QV_T("<length or terminator wrong>");
     }
   }
   va_end(again);
@@ -141,8 +142,12 @@ void CheckAgainstOracle(Mismatches& m, const std::string& format, const std::str
                         Args... args) {
   const std::string expected = Oracle(oracleFormat.c_str(), args...);
   const std::string narrow = Narrow(format.c_str(), args...);
-  m.Check(narrow == expected,
-          "narrow \"" + format + "\": got [" + Printable(narrow) + "] want [" + Printable(expected) + "]");
+  // The C library is the oracle where its printf is exact C99; the 16-bit
+  // and wchar_t outputs are checked against the narrow one everywhere.
+  if (orbotest::CLibraryPrintfIsC99()) {
+    m.Check(narrow == expected,
+            "narrow \"" + format + "\": got [" + Printable(narrow) + "] want [" + Printable(expected) + "]");
+  }
   const WideString wideFormat = Widen(format);
   const WideString wideExpected = Widen(narrow);
   m.Check(WideAppended(wideFormat.c_str(), args...) == wideExpected, "WideFormatAppendV \"" + format + "\"");
@@ -150,29 +155,11 @@ void CheckAgainstOracle(Mismatches& m, const std::string& format, const std::str
   m.Check(WcharEngine(WidenW(format).c_str(), args...) == WidenW(narrow), "wchar_t \"" + format + "\"");
 }
 
-// Every ordered subset of the flag characters given.
-std::vector<std::string> FlagSets(const std::string& flags) {
-  std::vector<std::string> sets;
-  for (unsigned mask = 0; mask < (1u << flags.size()); ++mask) {
-    std::string set;
-    for (std::size_t i = 0; i < flags.size(); ++i) {
-      if (mask & (1u << i)) set.push_back(flags[i]);
-    }
-    sets.push_back(set);
-  }
-  return sets;
-}
-
-const std::vector<std::string> kWidths = {"", "1", "6", "13"};
-const std::vector<std::string> kIntPrecisions = {"", ".", ".0", ".1", ".4", ".12"};
-
-const uint32_t kInt32Values[] = {0u,          1u,          7u,          42u,         255u,
-                                 256u,        0x7FFFu,     0xFFFFu,     0x12345678u, 0x7FFFFFFFu,
-                                 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu, 0xFFFFFFD6u};
-
-int32_t AsSigned(uint32_t v) {
-  return v <= 0x7FFFFFFFu ? static_cast<int32_t>(v) : -static_cast<int32_t>(0xFFFFFFFFu - v) - 1;
-}
+using orbotest::AsSigned;
+using orbotest::FlagSets;
+using orbotest::kInt32Values;
+using orbotest::kIntPrecisions;
+using orbotest::kWidths;
 
 TEST(PrintfIntegers, FlagsWidthsAndPrecisionsMatchTheCLibrary) {
   Mismatches m;
@@ -246,31 +233,14 @@ TEST(PrintfIntegers, SizePrefixes) {
 TEST(PrintfIntegers, ShortAndLongFormsReadThirtyTwoBits) {
   // Unlike the C library on Linux, h does not cut to 16 bits and l does not
   // read 64: both are the 32-bit forms.
-  EXPECT_EQ(WideAppended(u"%hd %hu %hX", 70000, 70000u, 0x12345u), u"70000 70000 12345");
-  EXPECT_EQ(WideAppended(u"%ld %lu %lX %d", -5, 0xFFFFFFFFu, 0xABCDEF01u, 9), u"-5 4294967295 ABCDEF01 9");
-  EXPECT_EQ(WideAppended(u"%I32d|%I64d|%d", INT32_MIN, static_cast<long long>(INT64_MIN), 3),
-            u"-2147483648|-9223372036854775808|3");
+  EXPECT_EQ(WideAppended(QV_T("%hd %hu %hX"), 70000, 70000u, 0x12345u), QV_T("70000 70000 12345"));
+  EXPECT_EQ(WideAppended(QV_T("%ld %lu %lX %d"), -5, 0xFFFFFFFFu, 0xABCDEF01u, 9), QV_T("-5 4294967295 ABCDEF01 9"));
+  EXPECT_EQ(WideAppended(QV_T("%I32d|%I64d|%d"), INT32_MIN, static_cast<long long>(INT64_MIN), 3),
+            QV_T("-2147483648|-9223372036854775808|3"));
 }
 
 TEST(PrintfFloats, FlagsWidthsAndPrecisionsMatchTheCLibrary) {
-  const double values[] = {0.0,
-                           -0.0,
-                           1.0,
-                           -1.5,
-                           0.1,
-                           2.5,
-                           0.125,
-                           9.9999995,
-                           123456.789,
-                           1e21,
-                           1e-300,
-                           5e-324,
-                           DBL_MAX,
-                           -DBL_MIN,
-                           std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(),
-                           std::numeric_limits<double>::quiet_NaN(),
-                           -std::numeric_limits<double>::quiet_NaN()};
+  const auto& values = orbotest::kDoubleValues;
   Mismatches m;
   for (const std::string& flags : FlagSets("-+ #0")) {
     for (const char* width : {"", "1", "8", "25"}) {
@@ -308,12 +278,12 @@ TEST(PrintfFloats, LongOutputsAroundTheLocalBufferAgree) {
 TEST(PrintfFloats, InfinityAndNanAreSpeltAsGlibcDoes) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(WideAppended(u"%f %F %e %G %a %A", inf, inf, -inf, -inf, nan, -nan), u"inf INF -inf -INF nan -NAN");
-  EXPECT_EQ(WideAppended(u"[%+f][% f][%08f][%-6f]", inf, nan, -inf, nan), u"[+inf][ nan][    -inf][nan   ]");
+  EXPECT_EQ(WideAppended(QV_T("%f %F %e %G %a %A"), inf, inf, -inf, -inf, nan, -nan), QV_T("inf INF -inf -INF nan -NAN"));
+  EXPECT_EQ(WideAppended(QV_T("[%+f][% f][%08f][%-6f]"), inf, nan, -inf, nan), QV_T("[+inf][ nan][    -inf][nan   ]"));
 }
 
 TEST(PrintfStrings, WidthsPrecisionsAndFlagsMatchTheCLibrary) {
-  const char* texts[] = {"", "a", "hello", "hello, world!"};
+  const auto& texts = orbotest::kStringTexts;
   Mismatches m;
   for (const std::string& flags : FlagSets("-0")) {
     for (const char* width : {"", "1", "5", "12"}) {
@@ -339,32 +309,32 @@ TEST(PrintfStrings, WidthsPrecisionsAndFlagsMatchTheCLibrary) {
 TEST(PrintfStrings, PrecisionStopsReadingAtItsLimit) {
   // None of these buffers is terminated: the engine must not look past the
   // precision (the sanitizer build catches a read beyond them).
-  const QVWCHAR wide[3] = {u'a', u'b', u'c'};
+  const QVWCHAR wide[3] = {QV_T('a'), QV_T('b'), QV_T('c')};
   const char narrow[3] = {'x', 'y', 'z'};
-  EXPECT_EQ(WideAppended(u"[%.3s][%.2s][%.0s][%5.3s]", wide, wide, wide, wide), u"[abc][ab][][  abc]");
-  EXPECT_EQ(WideAppended(u"[%.3hs][%-4.1hs]", narrow, narrow), u"[xyz][x   ]");
-  EXPECT_EQ(WideAppended(u"[%.*s]", 3, wide), u"[abc]");
+  EXPECT_EQ(WideAppended(QV_T("[%.3s][%.2s][%.0s][%5.3s]"), wide, wide, wide, wide), QV_T("[abc][ab][][  abc]"));
+  EXPECT_EQ(WideAppended(QV_T("[%.3hs][%-4.1hs]"), narrow, narrow), QV_T("[xyz][x   ]"));
+  EXPECT_EQ(WideAppended(QV_T("[%.*s]"), 3, wide), QV_T("[abc]"));
 }
 
 TEST(PrintfStrings, NullPrintsNull) {
   const QVWCHAR* none = nullptr;
   const char* narrowNone = nullptr;
-  EXPECT_EQ(WideAppended(u"[%s]", none), u"[(null)]");
-  EXPECT_EQ(WideAppended(u"[%hs]", narrowNone), u"[(null)]");
-  EXPECT_EQ(WideAppended(u"[%8s][%-8s]", none, none), u"[  (null)][(null)  ]");
+  EXPECT_EQ(WideAppended(QV_T("[%s]"), none), QV_T("[(null)]"));
+  EXPECT_EQ(WideAppended(QV_T("[%hs]"), narrowNone), QV_T("[(null)]"));
+  EXPECT_EQ(WideAppended(QV_T("[%8s][%-8s]"), none, none), QV_T("[  (null)][(null)  ]"));
   // "(null)" stands for the string, so a precision cuts it like any other.
-  EXPECT_EQ(WideAppended(u"[%.3s][%.0s][%.6s]", none, none, none), u"[(nu][][(null)]");
+  EXPECT_EQ(WideAppended(QV_T("[%.3s][%.0s][%.6s]"), none, none, none), QV_T("[(nu][][(null)]"));
   EXPECT_EQ(Narrow("[%s]", narrowNone), "[(null)]");
 }
 
 TEST(PrintfStrings, WideTextAndCodeUnitsPassThrough) {
-  const QVWCHAR text[] = {u'\u00E9', 0xD83D, 0xDE00, u'\u20AC', 0};
-  EXPECT_EQ(WideAppended(u"<%s><%ls><%ws>", text, text, text), WideString(u"<") + text + u"><" + text + u"><" + text + u">");
-  EXPECT_EQ(WideAppended(u"%c%c%3c%-3c|", 0x263A, 0xD83D, u'x', u'y'), WideString(u"\u263A") + QVWCHAR(0xD83D) + u"  xy  |");
-  EXPECT_EQ(WideAppended(u"%lc%wc", 0x20AC, 0x41), u"\u20ACA");
+  const QVWCHAR text[] = {QV_T('\u00E9'), 0xD83D, 0xDE00, QV_T('\u20AC'), 0};
+  EXPECT_EQ(WideAppended(QV_T("<%s><%ls><%ws>"), text, text, text), WideString(QV_T("<")) + text + QV_T("><") + text + QV_T("><") + text + QV_T(">"));
+  EXPECT_EQ(WideAppended(QV_T("%c%c%3c%-3c|"), 0x263A, 0xD83D, QV_T('x'), QV_T('y')), WideString(QV_T("\u263A")) + QVWCHAR(0xD83D) + QV_T("  xy  |"));
+  EXPECT_EQ(WideAppended(QV_T("%lc%wc"), 0x20AC, 0x41), QV_T("\u20ACA"));
   // Narrow text is widened byte by byte, the same on every platform.
-  EXPECT_EQ(WideAppended(u"%hs|%hc|%hc", "\xE9t\xE9", 0xE9, 'q'), u"\u00E9t\u00E9|\u00E9|q");
-  EXPECT_EQ(WideAppended(u"%c", 0x1263A), u"\u263A");  // a code unit: the low 16 bits
+  EXPECT_EQ(WideAppended(QV_T("%hs|%hc|%hc"), "\xE9t\xE9", 0xE9, 'q'), QV_T("\u00E9t\u00E9|\u00E9|q"));
+  EXPECT_EQ(WideAppended(QV_T("%c"), 0x1263A), QV_T("\u263A"));  // a code unit: the low 16 bits
 }
 
 TEST(PrintfCharacters, MatchTheCLibrary) {
@@ -396,24 +366,24 @@ TEST(PrintfStar, WidthAndPrecisionFromArguments) {
       // %s takes the engine's own code unit: the 16-bit run gets a 16-bit copy.
       const std::string text = Oracle("[%*.*s]", width, precision, "abcdef");
       m.Check(Narrow("[%*.*s]", width, precision, "abcdef") == text, "narrow [%*.*s] " + text);
-      m.Check(WideAppended(u"[%*.*s]", width, precision, u"abcdef") == Widen(text), "wide [%*.*s] " + text);
+      m.Check(WideAppended(QV_T("[%*.*s]"), width, precision, QV_T("abcdef")) == Widen(text), "wide [%*.*s] " + text);
       CheckAgainstOracle(m, "[%*d][%.*d]", "[%*d][%.*d]", width, 9, precision, 9);
       CheckAgainstOracle(m, "[%0*d]", "[%0*d]", width, -3);
       CheckAgainstOracle(m, "[%*c]", "[%*c]", width, 'z');
     }
   }
-  const QVWCHAR name[] = u"abcdef";
-  EXPECT_EQ(WideAppended(u"[%*.*s]", -9, 2, name), u"[ab       ]");
+  const QVWCHAR name[] = QV_T("abcdef");
+  EXPECT_EQ(WideAppended(QV_T("[%*.*s]"), -9, 2, name), QV_T("[ab       ]"));
 }
 
 TEST(PrintfStar, MostNegativeWidthIsSafe) {
   // INT_MIN asks for 2^31 columns, left-justified: the output is cut, the
   // length does not fit an int and is reported as -1, as snprintf does.
   QVWCHAR buffer[8];
-  EXPECT_EQ(qvp::WideFormat(buffer, 8, u"%*d", INT_MIN, 7), -1);
-  EXPECT_EQ(WideString(buffer), u"7      ");
-  EXPECT_EQ(qvp::WideFormat(buffer, 8, u"%-*d|", INT_MIN, 7), -1);
-  EXPECT_EQ(WideString(buffer), u"7      ");
+  EXPECT_EQ(qvp::WideFormat(buffer, 8, QV_T("%*d"), INT_MIN, 7), -1);
+  EXPECT_EQ(WideString(buffer), QV_T("7      "));
+  EXPECT_EQ(qvp::WideFormat(buffer, 8, QV_T("%-*d|"), INT_MIN, 7), -1);
+  EXPECT_EQ(WideString(buffer), QV_T("7      "));
 }
 
 TEST(PrintfPointer, UpperCaseHexZeroPaddedToPointerWidth) {
@@ -426,47 +396,47 @@ TEST(PrintfPointer, UpperCaseHexZeroPaddedToPointerWidth) {
     const std::string hex = Oracle("%0*" PRIXPTR, digits, reinterpret_cast<uintptr_t>(p));
     ASSERT_EQ(hex.size(), sizeof(void*) * 2);
     EXPECT_EQ(Narrow("%p", p), hex);
-    EXPECT_EQ(WideAppended(u"%p", p), Widen(hex));
-    EXPECT_EQ(WideAppended(u"[%30p][%-30p]", p, p), Widen(Oracle("[%30s][%-30s]", hex.c_str(), hex.c_str())));
+    EXPECT_EQ(WideAppended(QV_T("%p"), p), Widen(hex));
+    EXPECT_EQ(WideAppended(QV_T("[%30p][%-30p]"), p, p), Widen(Oracle("[%30s][%-30s]", hex.c_str(), hex.c_str())));
     // 0 pads numbers only: a pointer is padded with blanks.
-    EXPECT_EQ(WideAppended(u"[%020p]", p), Widen(Oracle("[%20s]", hex.c_str())));
+    EXPECT_EQ(WideAppended(QV_T("[%020p]"), p), Widen(Oracle("[%20s]", hex.c_str())));
   }
-  EXPECT_EQ(WideAppended(u"%p", nullptr), WideString(sizeof(void*) * 2, u'0'));
+  EXPECT_EQ(WideAppended(QV_T("%p"), nullptr), WideString(sizeof(void*) * 2, QV_T('0')));
 }
 
 TEST(PrintfUnknown, WrittenOutAsItStandsAndConsumeNothing) {
   struct Case {
-    const char16_t* format;
-    const char16_t* expected;
+    const QVWCHAR* format;
+    const QVWCHAR* expected;
   };
   // Each format is followed by one argument, 5, for a %d that comes after.
   const Case cases[] = {
-      {u"%k|%d", u"%k|5"},
-      {u"%5.2k|%d", u"%5.2k|5"},
-      {u"%-08y%d", u"%-08y5"},
-      {u"%*k|%d", u"%*k|5"},
-      {u"%.*k|%d", u"%.*k|5"},
-      {u"%zu|%d", u"%zu|5"},
-      {u"%jd|%d", u"%jd|5"},
-      {u"%Lf|%d", u"%Lf|5"},
-      {u"%n|%d", u"%n|5"},
-      {u"%hf|%d", u"%hf|5"},
-      {u"%llf|%d", u"%llf|5"},
-      {u"%hhs|%d", u"%hhs|5"},
-      {u"%lls|%d", u"%lls|5"},
-      {u"%I64c|%d", u"%I64c|5"},
-      {u"%hp|%d", u"%hp|5"},
-      {u"%wd|%d", u"%wd|5"},
-      {u"%I16d|%d", u"%I16d|5"},
-      {u"%'d|%d", u"%'d|5"},
-      {u"%S|%d", u"%S|5"},
-      {u"%d|end %", u"5|end %"},
-      {u"%d|%-5", u"5|%-5"},
-      {u"%d|%.", u"5|%."},
-      {u"%d|%l", u"5|%l"},
-      {u"%d|%I6", u"5|%I6"},
-      {u"%d|%I", u"5|%I"},
-      {u"%d|%*", u"5|%*"},
+      {QV_T("%k|%d"), QV_T("%k|5")},
+      {QV_T("%5.2k|%d"), QV_T("%5.2k|5")},
+      {QV_T("%-08y%d"), QV_T("%-08y5")},
+      {QV_T("%*k|%d"), QV_T("%*k|5")},
+      {QV_T("%.*k|%d"), QV_T("%.*k|5")},
+      {QV_T("%zu|%d"), QV_T("%zu|5")},
+      {QV_T("%jd|%d"), QV_T("%jd|5")},
+      {QV_T("%Lf|%d"), QV_T("%Lf|5")},
+      {QV_T("%n|%d"), QV_T("%n|5")},
+      {QV_T("%hf|%d"), QV_T("%hf|5")},
+      {QV_T("%llf|%d"), QV_T("%llf|5")},
+      {QV_T("%hhs|%d"), QV_T("%hhs|5")},
+      {QV_T("%lls|%d"), QV_T("%lls|5")},
+      {QV_T("%I64c|%d"), QV_T("%I64c|5")},
+      {QV_T("%hp|%d"), QV_T("%hp|5")},
+      {QV_T("%wd|%d"), QV_T("%wd|5")},
+      {QV_T("%I16d|%d"), QV_T("%I16d|5")},
+      {QV_T("%'d|%d"), QV_T("%'d|5")},
+      {QV_T("%S|%d"), QV_T("%S|5")},
+      {QV_T("%d|end %"), QV_T("5|end %")},
+      {QV_T("%d|%-5"), QV_T("5|%-5")},
+      {QV_T("%d|%."), QV_T("5|%.")},
+      {QV_T("%d|%l"), QV_T("5|%l")},
+      {QV_T("%d|%I6"), QV_T("5|%I6")},
+      {QV_T("%d|%I"), QV_T("5|%I")},
+      {QV_T("%d|%*"), QV_T("5|%*")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WideAppended(c.format, 5), c.expected) << qvp::WideToUtf8(c.format);
@@ -482,7 +452,7 @@ TEST(PrintfBounded, CutsLikeSnprintfAndGivesTheWholeLength) {
   const WideString wideFormat = Widen(format);
   for (std::size_t capacity = 0; capacity <= full.size() + 3; ++capacity) {
     std::vector<QVWCHAR> buffer(capacity + 4, QVWCHAR(0x5A5A));
-    const int n = qvp::WideFormat(buffer.data(), capacity, wideFormat.c_str(), u"name", 42, 2.345, 0xBEEFu);
+    const int n = qvp::WideFormat(buffer.data(), capacity, wideFormat.c_str(), QV_T("name"), 42, 2.345, 0xBEEFu);
     EXPECT_EQ(n, static_cast<int>(full.size())) << capacity;
     const std::size_t kept = capacity == 0 ? 0 : std::min(capacity - 1, full.size());
     EXPECT_EQ(WideString(buffer.data(), kept), Widen(full.substr(0, kept))) << capacity;
@@ -506,30 +476,30 @@ TEST(PrintfBounded, CutsLikeSnprintfAndGivesTheWholeLength) {
     EXPECT_EQ(static_cast<int>(length), oracle);
     EXPECT_EQ(ours, theirs) << capacity;
   }
-  EXPECT_EQ(qvp::WideFormat(nullptr, 0, u"%d%s", 12345, u"abc"), 8);
-  EXPECT_EQ(qvp::WideFormat(nullptr, 10, u"%d", 12345), 5);  // a null buffer holds nothing
+  EXPECT_EQ(qvp::WideFormat(nullptr, 0, QV_T("%d%s"), 12345, QV_T("abc")), 8);
+  EXPECT_EQ(qvp::WideFormat(nullptr, 10, QV_T("%d"), 12345), 5);  // a null buffer holds nothing
 }
 
 TEST(PrintfBounded, WideFieldsAreCountedWithoutBeingWritten) {
   QVWCHAR buffer[4] = {1, 1, 1, 1};
-  EXPECT_EQ(qvp::WideFormat(buffer, 3, u"%100000d|%-100000s|", 5, u"x"), 200002);
-  EXPECT_EQ(WideString(buffer), u"  ");
+  EXPECT_EQ(qvp::WideFormat(buffer, 3, QV_T("%100000d|%-100000s|"), 5, QV_T("x")), 200002);
+  EXPECT_EQ(WideString(buffer), QV_T("  "));
   EXPECT_EQ(buffer[3], QVWCHAR(1));
 }
 
 TEST(PrintfAppend, VeryLongOutputIsNotCut) {
-  const WideString big(70000, u'q');
-  WideString out = u"head:";
-  const QVWCHAR* format = u"%s|%5000d|%.300f|%-40000s|";
+  const WideString big(70000, QV_T('q'));
+  WideString out = QV_T("head:");
+  const QVWCHAR* format = QV_T("%s|%5000d|%.300f|%-40000s|");
   [&](const QVWCHAR* f, ...) {
     va_list args;
     va_start(args, f);
     qvp::WideFormatAppendV(out, f, args);
     va_end(args);
-  }(format, big.c_str(), -7, 1e300, u"tail");
+  }(format, big.c_str(), -7, 1e300, QV_T("tail"));
   const WideString fixed = Widen(Oracle("%.300f", 1e300));
   const WideString expected =
-      u"head:" + big + u"|" + WideString(4998, u' ') + u"-7|" + fixed + u"|" + u"tail" + WideString(39996, u' ') + u"|";
+      QV_T("head:") + big + QV_T("|") + WideString(4998, QV_T(' ')) + QV_T("-7|") + fixed + QV_T("|") + QV_T("tail") + WideString(39996, QV_T(' ')) + QV_T("|");
   EXPECT_EQ(out.size(), expected.size());
   EXPECT_TRUE(out == expected);
 }
@@ -577,7 +547,7 @@ TEST(PrintfLibraryFormats, TimerLines) {
     }
   }
   // A fixed line, so that the oracle itself is pinned down once.
-  EXPECT_EQ(WideAppended(u"%2d | %9.3lf | %s\r\n", 3, 1.2345, u"step"), u" 3 |     1.234 | step\r\n");
+  EXPECT_EQ(WideAppended(QV_T("%2d | %9.3lf | %s\r\n"), 3, 1.2345, QV_T("step")), QV_T(" 3 |     1.234 | step\r\n"));
 }
 
 TEST(PrintfLibraryFormats, NumberFields) {
@@ -602,33 +572,33 @@ TEST(PrintfLibraryFormats, GuidText) {
   CheckAgainstOracle(m, f, f, 0xFFFFFFFFu, 0xFFFFu, 0xFFFFu, 0xFFu, 0xFFu, 0xFFu, 0xFFu, 0xFFu, 0xFFu, 0xFFu, 0xFFu);
   EXPECT_EQ(WideAppended(Widen(f).c_str(), 0x00112233u, 0x4455u, 0x6677u, 0x88u, 0x99u, 0xAAu, 0xBBu, 0xCCu, 0xDDu,
                          0xEEu, 0xFFu),
-            u"00112233-4455-6677-8899-AABBCCDDEEFF");
+            QV_T("00112233-4455-6677-8899-AABBCCDDEEFF"));
 }
 
 TEST(WideText, LengthCountsUpToTheZero) {
-  EXPECT_EQ(qvp::WideLength(u""), 0u);
-  EXPECT_EQ(qvp::WideLength(u"abc"), 3u);
-  const QVWCHAR inner[] = {u'a', 0, u'b', 0};
+  EXPECT_EQ(qvp::WideLength(QV_T("")), 0u);
+  EXPECT_EQ(qvp::WideLength(QV_T("abc")), 3u);
+  const QVWCHAR inner[] = {QV_T('a'), 0, QV_T('b'), 0};
   EXPECT_EQ(qvp::WideLength(inner), 1u);
   EXPECT_EQ(qvp::WideLength(nullptr), 0u);
 }
 
 TEST(WideText, AppendCutsAtCapacity) {
   struct Case {
-    const char16_t* start;
+    const QVWCHAR* start;
     std::size_t capacity;
-    const char16_t* src;
-    const char16_t* expected;
+    const QVWCHAR* src;
+    const QVWCHAR* expected;
   };
   const Case cases[] = {
-      {u"abc", 8, u"defgh", u"abcdefg"},   // cut: 7 units and the zero
-      {u"abc", 9, u"defgh", u"abcdefgh"},  // exact fit
-      {u"abc", 20, u"de", u"abcde"},
-      {u"abc", 4, u"de", u"abc"},  // already full
-      {u"", 1, u"de", u""},
-      {u"", 3, u"de", u"de"},
-      {u"abc", 8, u"", u"abc"},
-      {u"abc", 8, nullptr, u"abc"},
+      {QV_T("abc"), 8, QV_T("defgh"), QV_T("abcdefg")},   // cut: 7 units and the zero
+      {QV_T("abc"), 9, QV_T("defgh"), QV_T("abcdefgh")},  // exact fit
+      {QV_T("abc"), 20, QV_T("de"), QV_T("abcde")},
+      {QV_T("abc"), 4, QV_T("de"), QV_T("abc")},  // already full
+      {QV_T(""), 1, QV_T("de"), QV_T("")},
+      {QV_T(""), 3, QV_T("de"), QV_T("de")},
+      {QV_T("abc"), 8, QV_T(""), QV_T("abc")},
+      {QV_T("abc"), 8, nullptr, QV_T("abc")},
   };
   for (const Case& c : cases) {
     std::vector<QVWCHAR> buffer(c.capacity + 4, QVWCHAR(0x5A5A));
@@ -641,11 +611,11 @@ TEST(WideText, AppendCutsAtCapacity) {
     for (std::size_t i = c.capacity; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], QVWCHAR(0x5A5A));
   }
   // No terminator within capacity: nothing is read or written past it.
-  QVWCHAR full[4] = {u'w', u'x', u'y', u'z'};
-  EXPECT_EQ(qvp::WideAppend(full, 3, u"q"), 3u);
-  EXPECT_EQ(full[3], u'z');
-  EXPECT_EQ(qvp::WideAppend(full, 0, u"q"), 0u);
-  EXPECT_EQ(qvp::WideAppend(nullptr, 0, u"q"), 0u);
+  QVWCHAR full[4] = {QV_T('w'), QV_T('x'), QV_T('y'), QV_T('z')};
+  EXPECT_EQ(qvp::WideAppend(full, 3, QV_T("q")), 3u);
+  EXPECT_EQ(full[3], QV_T('z'));
+  EXPECT_EQ(qvp::WideAppend(full, 0, QV_T("q")), 0u);
+  EXPECT_EQ(qvp::WideAppend(nullptr, 0, QV_T("q")), 0u);
 }
 
 TEST(WideText, Utf8OfEdgeCodeUnits) {
@@ -681,8 +651,9 @@ TEST(WideText, Utf8OfEdgeCodeUnits) {
   EXPECT_EQ(qvp::WideToUtf8(nullptr), "");
 }
 
-TEST(WideText, Utf8OfEveryCodePointMatchesIconv) {
-  // Every scalar value once, converted by the C library's iconv as the oracle.
+TEST(WideText, Utf8OfEveryCodePointMatchesTheSystem) {
+  // Every scalar value once, converted by the system (iconv, or Windows'
+  // WideCharToMultiByte) as the oracle.
   WideString text;
   for (uint32_t cp = 1; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
@@ -693,21 +664,8 @@ TEST(WideText, Utf8OfEveryCodePointMatchesIconv) {
       text.push_back(static_cast<QVWCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
     }
   }
-  std::vector<char> in;
-  for (QVWCHAR u : text) {
-    in.push_back(static_cast<char>(static_cast<uint16_t>(u) & 0xFF));
-    in.push_back(static_cast<char>(static_cast<uint16_t>(u) >> 8));
-  }
-  iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::vector<char> out(text.size() * 4);
-  char* inPtr = in.data();
-  std::size_t inLeft = in.size();
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
-  ASSERT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
-  iconv_close(cd);
-  const std::string expected(out.data(), out.size() - outLeft);
+  std::string expected;
+  ASSERT_TRUE(orbotest::SystemUtf8(text.data(), text.size(), expected));
   EXPECT_TRUE(qvp::WideToUtf8(text.c_str()) == expected);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "StrtoulCases.h"
 #include "Text16.h"
 
 namespace {
@@ -34,10 +35,19 @@ Parsed Expected(const WideString& text, int base) {
   const unsigned long long raw = std::strtoull(narrow.c_str(), &end, base);
   const bool range = errno == ERANGE;
   const std::size_t consumed = static_cast<std::size_t>(end - narrow.c_str());
-  if (consumed == 0) return {0, 0};
-  // strtoull negates modulo 2^64; the magnitude that was read decides overflow.
   std::size_t i = 0;
   while (narrow[i] == ' ' || (narrow[i] >= '\t' && narrow[i] <= '\r')) ++i;
+  const std::size_t digits = i + (narrow[i] == '+' || narrow[i] == '-' ? 1 : 0);
+  if (consumed == 0) {
+    // A 0x with no hex digit after it: C libraries differ (glibc reads the
+    // 0, mingw-w64 nothing); the contract reads the 0.
+    const bool hex = base == 16 || base == 0;
+    if (hex && narrow[digits] == '0' && (narrow[digits + 1] == 'x' || narrow[digits + 1] == 'X')) {
+      return {0, digits + 1};
+    }
+    return {0, 0};
+  }
+  // strtoull negates modulo 2^64; the magnitude that was read decides overflow.
   const bool negative = narrow[i] == '-';
   const unsigned long long magnitude = negative ? 0ull - raw : raw;
   if (range || magnitude > 0xFFFFFFFFull) return {0xFFFFFFFFu, consumed};
@@ -69,75 +79,8 @@ WideString W(const char* text) {
   return out;
 }
 
-const int kBases[] = {0, 2, 8, 10, 16, 36};
-
-const char* const kFields[] = {
-    "",
-    " ",
-    "\t\n\v\f\r 42",
-    "  +7",
-    "-1",
-    "-0",
-    "+",
-    "-",
-    "+-1",
-    "- 1",
-    "--1",
-    "0",
-    "00",
-    "08",
-    "0777",
-    "0x",
-    "0X",
-    "0x ",
-    "0xg",
-    "0XG1",
-    "-0x",
-    "+0x1F",
-    "0x1f",
-    "0X1F",
-    "0xx1",
-    "x1",
-    " 0x 1",
-    "0b101",
-    "12345678",
-    "123456789",
-    "1234567890",
-    "12345678901",
-    "123456789012",
-    "FFFFFFFF",
-    "ffffffff",
-    "100000000",
-    "0xFFFFFFFF",
-    "0x100000000",
-    "-FFFFFFFF",
-    "-100000000",
-    "000000000000FF",
-    "0x00000000000000000001",
-    "4294967295",
-    "4294967296",
-    "-4294967295",
-    "-4294967296",
-    "-2147483648",
-    "2147483648",
-    "99999999999999999999999",
-    "-99999999999999999999999",
-    "18446744073709551615",
-    "18446744073709551616",
-    "-18446744073709551615",
-    "11111111111111111111111111111111",
-    "100000000000000000000000000000000",
-    "37777777777",
-    "40000000000",
-    "zik0zj",
-    "zik0zk",
-    "ZZZZZZ",
-    "1z",
-    "7 8",
-    "12abc",
-    "DEADbeef-rest",
-    ("\xA0" "12"),
-};
+const auto& kBases = orbotest::kStrtoulBases;
+const auto& kFields = orbotest::kStrtoulFields;
 
 TEST(WideToUInt32, TableMatchesTheCLibraryCutToThirtyTwoBits) {
   for (const char* field : kFields) {
@@ -153,29 +96,29 @@ TEST(WideToUInt32, TableMatchesTheCLibraryCutToThirtyTwoBits) {
 
 TEST(WideToUInt32, ChosenResultsOfTheContract) {
   struct Case {
-    const char16_t* text;
+    const QVWCHAR* text;
     int base;
     uint32_t value;
     std::size_t consumed;
   };
   const Case cases[] = {
-      {u"4294967295", 10, 0xFFFFFFFFu, 10},
-      {u"4294967296", 10, 0xFFFFFFFFu, 10},    // overflow, every digit consumed
-      {u"-4294967296", 10, 0xFFFFFFFFu, 11},   // overflow wins over the sign
-      {u"-1", 10, 0xFFFFFFFFu, 2},             // minus negates modulo 2^32
-      {u"-2", 16, 0xFFFFFFFEu, 2},
-      {u"-0x10", 16, 0xFFFFFFF0u, 5},
-      {u"0x", 16, 0, 1},                       // only the 0 is read
-      {u" -0xg", 0, 0, 3},
-      {u"0x1A", 0, 0x1A, 4},
-      {u"017", 0, 15, 3},
-      {u"019", 0, 1, 2},
-      {u"0x1A", 10, 0, 1},
-      {u"   ", 10, 0, 0},                      // no digits: the start
-      {u" +", 10, 0, 0},
-      {u"00112233-4455", 16, 0x00112233u, 8},
-      {u"-4455", 16, 0u - 0x4455u, 5},
-      {u"8899AABBCCDDEEFF", 16, 0xFFFFFFFFu, 16},
+      {QV_T("4294967295"), 10, 0xFFFFFFFFu, 10},
+      {QV_T("4294967296"), 10, 0xFFFFFFFFu, 10},    // overflow, every digit consumed
+      {QV_T("-4294967296"), 10, 0xFFFFFFFFu, 11},   // overflow wins over the sign
+      {QV_T("-1"), 10, 0xFFFFFFFFu, 2},             // minus negates modulo 2^32
+      {QV_T("-2"), 16, 0xFFFFFFFEu, 2},
+      {QV_T("-0x10"), 16, 0xFFFFFFF0u, 5},
+      {QV_T("0x"), 16, 0, 1},                       // only the 0 is read
+      {QV_T(" -0xg"), 0, 0, 3},
+      {QV_T("0x1A"), 0, 0x1A, 4},
+      {QV_T("017"), 0, 15, 3},
+      {QV_T("019"), 0, 1, 2},
+      {QV_T("0x1A"), 10, 0, 1},
+      {QV_T("   "), 10, 0, 0},                      // no digits: the start
+      {QV_T(" +"), 10, 0, 0},
+      {QV_T("00112233-4455"), 16, 0x00112233u, 8},
+      {QV_T("-4455"), 16, 0u - 0x4455u, 5},
+      {QV_T("8899AABBCCDDEEFF"), 16, 0xFFFFFFFFu, 16},
   };
   for (const Case& c : cases) {
     const Parsed got = Ours(c.text, c.base);
@@ -185,7 +128,7 @@ TEST(WideToUInt32, ChosenResultsOfTheContract) {
 }
 
 TEST(WideToUInt32, InvalidBasesGiveZeroAtTheStart) {
-  const WideString text = u" 123";
+  const WideString text = QV_T(" 123");
   for (int base : {-1, 1, 37, 64, INT_MIN, INT_MAX}) {
     const QVWCHAR* end = reinterpret_cast<const QVWCHAR*>(&base);
     EXPECT_EQ(qvp::WideToUInt32(text.c_str(), &end, base), 0u) << base;
@@ -194,9 +137,9 @@ TEST(WideToUInt32, InvalidBasesGiveZeroAtTheStart) {
 }
 
 TEST(WideToUInt32, EndMayBeNull) {
-  EXPECT_EQ(qvp::WideToUInt32(u"  0x7fffFFFF tail", nullptr, 16), 0x7FFFFFFFu);
-  EXPECT_EQ(qvp::WideToUInt32(u"nothing", nullptr, 10), 0u);
-  const QVWCHAR* end = u"x";
+  EXPECT_EQ(qvp::WideToUInt32(QV_T("  0x7fffFFFF tail"), nullptr, 16), 0x7FFFFFFFu);
+  EXPECT_EQ(qvp::WideToUInt32(QV_T("nothing"), nullptr, 10), 0u);
+  const QVWCHAR* end = QV_T("x");
   EXPECT_EQ(qvp::WideToUInt32(nullptr, &end, 10), 0u);
   EXPECT_EQ(end, nullptr);
 }
@@ -222,7 +165,7 @@ TEST(WideToUInt32, CodeUnitsBeyondAsciiAreNeitherDigitsNorSpace) {
   }
   // Spelled out for two of them: no digit and no white space.
   EXPECT_EQ(Ours(WideString(1, QVWCHAR(0x0661)), 10).consumed, 0u);
-  got = Ours(WideString(1, QVWCHAR(0x3000)) + u"12", 10);
+  got = Ours(WideString(1, QVWCHAR(0x3000)) + QV_T("12"), 10);
   EXPECT_EQ(got.value, 0u);
   EXPECT_EQ(got.consumed, 0u);
 }
@@ -246,7 +189,7 @@ TEST(WideToUInt32, SeededRandomFieldsMatchTheCLibrary) {
         text.push_back(static_cast<QVWCHAR>(random() % 0x10000));
       }
     }
-    if (random() % 8 == 0) text += u"123456789ABCDEF";
+    if (random() % 8 == 0) text += QV_T("123456789ABCDEF");
     const int base = kBases[random() % (sizeof(kBases) / sizeof(kBases[0]))] + (random() % 4 == 0 ? 1 : 0);
     const Parsed want = Expected(text, base);
     const Parsed got = Ours(text, base);

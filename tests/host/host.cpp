@@ -8,11 +8,11 @@
 
 namespace {
 
-std::vector<std::u16string> g_lines;
+std::vector<std::basic_string<QVWCHAR>> g_lines;
 
 void Collect(void*, uint32_t, uint32_t, const QVWCHAR* text) { g_lines.emplace_back(text); }
 
-bool StartsWith(const std::u16string& text, const std::u16string& prefix) {
+bool StartsWith(const std::basic_string<QVWCHAR>& text, const std::basic_string<QVWCHAR>& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -22,15 +22,15 @@ int main() {
   OssirU_SetSink(Collect, nullptr);
   OssirU_SetActive(5, 2, 1);
   {
-    CQVMess outer(5, 2, u"Host", u"outer");
-    for (int i = 0; i < 2; ++i) CQVMess inner(5, 2, u"Host", u"inner");
-    StopCQVMess(StartCQVMess(5, 2, u"Plain", u"named"));
+    CQVMess outer(5, 2, QV_T("Host"), QV_T("outer"));
+    for (int i = 0; i < 2; ++i) CQVMess inner(5, 2, QV_T("Host"), QV_T("inner"));
+    StopCQVMess(StartCQVMess(5, 2, QV_T("Plain"), QV_T("named")));
   }
   OssirU_SetSink(nullptr, nullptr);
-  const bool ok = g_lines.size() == 4 && StartsWith(g_lines[0], u"CQVMess----") &&
-                  StartsWith(g_lines[1], u"Host                                       - outer ") &&
-                  StartsWith(g_lines[2], u"                                     Plain - named ") &&
-                  StartsWith(g_lines[3], u"                                      Host - inner ") &&
+  const bool ok = g_lines.size() == 4 && StartsWith(g_lines[0], QV_T("CQVMess----")) &&
+                  StartsWith(g_lines[1], QV_T("Host                                       - outer ")) &&
+                  StartsWith(g_lines[2], QV_T("                                     Plain - named ")) &&
+                  StartsWith(g_lines[3], QV_T("                                      Host - inner ")) &&
                   g_lines[1].size() == 127;
   std::printf("host saw %zu report lines: %s\n", g_lines.size(), ok ? "as expected" : "WRONG");
   return ok ? 0 : 1;

@@ -1,0 +1,138 @@
+// Windows side of the test peers: WideCharToMultiByte, and the program run
+// again by CreateProcess with its output piped back.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cerrno>
+#include <cwchar>
+#include <vector>
+
+#include "SystemPeers.h"
+
+namespace orbotest {
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  // The tests pass ASCII only.
+  return std::wstring(text.begin(), text.end());
+}
+
+// One argument for the command line, quoted as the C runtime parses it.
+std::wstring QuotedArgument(const std::wstring& argument) {
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      out.append(backslashes * 2 + 1, L'\\');
+    } else {
+      out.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  return out + L"\"";
+}
+
+// This process's environment with the variables added (or replaced).
+std::vector<wchar_t> EnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& environment) {
+  std::vector<std::wstring> entries;
+  wchar_t* current = ::GetEnvironmentStringsW();
+  for (const wchar_t* p = current; p != nullptr && *p != L'\0'; p += entries.back().size() + 1) {
+    entries.emplace_back(p);
+  }
+  if (current != nullptr) ::FreeEnvironmentStringsW(current);
+  for (const auto& variable : environment) {
+    const std::wstring prefix = Wide(variable.first) + L"=";
+    for (auto it = entries.begin(); it != entries.end();) {
+      it = _wcsnicmp(it->c_str(), prefix.c_str(), prefix.size()) == 0 ? entries.erase(it) : it + 1;
+    }
+    entries.push_back(prefix + Wide(variable.second));
+  }
+  std::vector<wchar_t> block;
+  for (const std::wstring& entry : entries) {
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+}  // namespace
+
+bool SystemUtf8(const QVWCHAR* text, std::size_t length, std::string& utf8) {
+  utf8.clear();
+  if (length == 0) return true;
+  const int units = static_cast<int>(length);
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, units, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return false;
+  utf8.resize(static_cast<std::size_t>(bytes));
+  return ::WideCharToMultiByte(CP_UTF8, 0, text, units, &utf8[0], bytes, nullptr, nullptr) == bytes;
+}
+
+bool CLibraryPrintfIsC99() { return false; }
+
+bool PlatformStrtoul32(const QVWCHAR* text, int base, uint32_t& value, std::size_t& consumed, bool& rangeError) {
+  static_assert(sizeof(unsigned long) == sizeof(uint32_t), "unsigned long is 32 bits on Windows");
+  wchar_t* end = nullptr;
+  errno = 0;
+  value = static_cast<uint32_t>(::wcstoul(text, &end, base));
+  rangeError = errno == ERANGE;
+  consumed = static_cast<std::size_t>(end - text);
+  return true;
+}
+
+int RunThisProgram(const std::vector<std::pair<std::string, std::string>>& environment,
+                   const std::vector<std::string>& arguments, std::string& output) {
+  output.clear();
+  wchar_t self[MAX_PATH * 2] = {};
+  const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
+  if (length == 0 || length >= MAX_PATH * 2) return -1;
+  std::wstring command = QuotedArgument(self);
+  for (const std::string& argument : arguments) command += L" " + QuotedArgument(Wide(argument));
+  std::vector<wchar_t> commandLine(command.begin(), command.end());
+  commandLine.push_back(L'\0');
+  std::vector<wchar_t> block = EnvironmentBlock(environment);
+
+  SECURITY_ATTRIBUTES inherit = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
+  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  PROCESS_INFORMATION process = {};
+  const BOOL started = ::CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                        block.data(), nullptr, &startup, &process);
+  // Only the child holds the write end now: reading ends when it exits.
+  ::CloseHandle(writeEnd);
+  if (!started) {
+    ::CloseHandle(readEnd);
+    return -1;
+  }
+  char buffer[512];
+  DWORD got = 0;
+  while (::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
+  ::CloseHandle(readEnd);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  const BOOL known = ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return known ? static_cast<int>(code) : -1;
+}
+
+}  // namespace orbotest
