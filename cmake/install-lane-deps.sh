@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what one of the 32-bit lanes needs on Debian 12, as root; quick
+# when everything is present already.
+#   m32    the 32-bit Linux build: g++-multilib
+#   mingw  the Windows DLLs cross-built and tested under Wine: the i386
+#          architecture, g++-mingw-w64-i686, wine, wine32:i386
+# Both build GoogleTest from the sources of the googletest package.
+# Usage: cmake/install-lane-deps.sh m32|mingw
+set -euo pipefail
+lane=${1:-}
+want=(cmake ninja-build g++ googletest)
+foreign=
+case "$lane" in
+  m32) want+=(g++-multilib) ;;
+  mingw)
+    want+=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 util-linux)
+    foreign=i386
+    ;;
+  *) echo "install-lane-deps: usage: $0 m32|mingw" >&2; exit 2 ;;
+esac
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+need_arch=
+if [ -n "$foreign" ] && ! dpkg --print-foreign-architectures | grep -qx "$foreign"; then
+  need_arch=$foreign
+fi
+missing=()
+for pkg in "${want[@]}"; do
+  installed "$pkg" || missing+=("$pkg")
+done
+[ -z "$need_arch" ] && [ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-lane-deps: lane $lane needs ${need_arch:+architecture $need_arch and }${missing[*]}; run as root" >&2
+  exit 1
+fi
+[ -n "$need_arch" ] && dpkg --add-architecture "$need_arch"
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" > /dev/null

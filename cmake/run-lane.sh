@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds and tests one of the 32-bit lanes from the repository's root:
+#   m32    the 32-bit Linux libraries and every test
+#   mingw  OrboDaredi.dll, zadavud.dll and OssirU.dll cross-built with
+#          mingw-w64, every test under Wine
+# Installs what the lane needs first (as root), and for mingw runs the tests
+# with one persistent Wine server in the build folder's own prefix, ended
+# again afterwards. Usage: cmake/run-lane.sh m32|mingw
+set -euo pipefail
+cd "$(dirname "$0")/.."
+lane=${1:-}
+case "$lane" in
+  m32|mingw) ;;
+  *) echo "run-lane: usage: $0 m32|mingw" >&2; exit 2 ;;
+esac
+
+cmake/install-lane-deps.sh "$lane"
+jobs=$(nproc)
+mkdir -p build
+cmake --preset "$lane" > "build/configure-$lane.log" 2>&1 || { cat "build/configure-$lane.log"; exit 1; }
+cmake --build --preset "$lane" -j "$jobs"
+
+if [ "$lane" = mingw ]; then
+  export WINEPREFIX="$PWD/build/mingw/wine" WINEARCH=win32 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+  # Creates the prefix on first use and lets its first server finish.
+  cmake/wine-run.sh "$WINEPREFIX" cmd /c exit < /dev/null > /dev/null 2>&1
+  wineserver -w
+  # One server for every test program (about 3 s less per program); Wine's
+  # own services start now, away from CTest's output pipes.
+  wineserver -f -p < /dev/null > /dev/null 2>&1 &
+  server=$!
+  # Afterwards: this prefix's Windows processes and its server end (-k), and
+  # the server started here is waited for by its PID.
+  stop_server() {
+    wineserver -k 2> /dev/null || kill "$server" 2> /dev/null || true
+    wait "$server" 2> /dev/null || true
+  }
+  trap stop_server EXIT
+  cmake/wine-run.sh "$WINEPREFIX" cmd /c exit < /dev/null > /dev/null 2>&1
+fi
+
+ctest --preset "$lane" -j "$jobs"
