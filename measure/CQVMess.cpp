@@ -6,6 +6,7 @@
 
 #include "ModuleObjects.h"
 #include "OssirU.h"
+#include "OssirUFastQuery.h"
 #include "Platform.h"
 #include "TimerRegistry.h"
 #include "zadavud.h"
@@ -65,7 +66,7 @@ CQVMess::CQVMess(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const
       m_ulUser(ulUser),
       m_ulStopWatch(0),
       m_bActive(0) {
-  if (Is_wPrintf_User_Level_Active(ulUser, ulLevel) == 0) return;
+  if (OssirU_IsActiveFast(ulUser, ulLevel) == 0) return;
   m_pName1 = pName1;
   m_pName2 = pName2;
   m_bActive = 1;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "OssirU.h"
+#include "OssirUFastQuery.h"
 #include "Platform.h"
 #include "Text16.h"
 #include "zadavud.h"
@@ -111,7 +112,7 @@ CQVMessStep::CQVMessStep(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName
       m_ulUser(ulUser),
       m_ulStopWatch(0),
       m_bActive(0) {
-  if (Is_wPrintf_User_Level_Active(ulUser, ulLevel) == 0) return;
+  if (OssirU_IsActiveFast(ulUser, ulLevel) == 0) return;
   m_pName1 = pName1;
   m_pName2 = pName2;
   m_ulValue = ulValue;
@@ -257,7 +258,7 @@ void CQVMessStep::Recurse(int32_t lDepth, int32_t lFirst, int32_t lLast) {
 
 void CQVMessStep::PrintResDebug(tagQVMessStep* pStep) {
   const tagQVMessStep& r = *pStep;
-  if (Is_wPrintf_User_Level_Active(r.ulUser, r.ulLevel) == 0) return;
+  if (OssirU_IsActiveFast(r.ulUser, r.ulLevel) == 0) return;
   if (r.pName1 == nullptr) return;
   const QVWCHAR* name2 = r.pName2 != nullptr ? r.pName2 : QV_T("");
   const std::size_t indent =

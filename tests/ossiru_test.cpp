@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ChannelCapture.h"
-#include "ChannelSwitches.h"
+#include "ActiveList.h"
 #include "OssirU.h"
 #include "SystemPeers.h"
 
@@ -67,31 +67,37 @@ TEST(OssirUSwitchTest, PairsStartOffAndSwitchOneAtATime) {
   EXPECT_EQ(Is_wPrintf_User_Level_Active(41, 2), 0);
 }
 
-// The switch table compiled into this test (the library has its own copy,
-// reached through the exported functions above).
-TEST(OssirUSwitchTest, PairsBeyondTheDenseTableFollowTheLatestRule) {
-  EXPECT_FALSE(ossiru::IsActive(100000, 77));
-  ossiru::SetRange({90000, 200000, 0, UINT32_MAX}, true);
-  EXPECT_TRUE(ossiru::IsActive(100000, 77));
-  EXPECT_TRUE(ossiru::IsActive(90000, 0));
-  ossiru::SetRange({100000, 100000, 77, 77}, false);
-  EXPECT_FALSE(ossiru::IsActive(100000, 77));
-  EXPECT_TRUE(ossiru::IsActive(100000, 78));
-  ossiru::SetRange({90000, 200000, 0, UINT32_MAX}, false);
-  EXPECT_FALSE(ossiru::IsActive(100000, 78));
+TEST(OssirUSwitchTest, PairsBeyondTheFastTableFollowTheLatestRange) {
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(100000, 77), 0);
+  EXPECT_EQ(OssirU_SetActiveRange(90000, 200000, 0, UINT32_MAX, 1), 1);
+  EXPECT_NE(Is_wPrintf_User_Level_Active(100000, 77), 0);
+  EXPECT_NE(Is_wPrintf_User_Level_Active(90000, 0), 0);
+  OssirU_SetActive(100000, 77, 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(100000, 77), 0);
+  EXPECT_NE(Is_wPrintf_User_Level_Active(100000, 78), 0);
+  OssirU_SetActiveRange(90000, 200000, 0, UINT32_MAX, 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(100000, 78), 0);
 }
 
-TEST(OssirUSwitchTest, AWideRuleAndALaterNarrowOneAgreeInsideAndOutsideTheTable) {
-  ossiru::SetRange({0, UINT32_MAX, 5, 5}, true);
-  ossiru::SetRange({3, 3, 5, 5}, false);
-  ossiru::SetRange({5000, 5000, 5, 5}, false);
-  EXPECT_FALSE(ossiru::IsActive(3, 5));
-  EXPECT_FALSE(ossiru::IsActive(5000, 5));
-  EXPECT_TRUE(ossiru::IsActive(4, 5));
-  EXPECT_TRUE(ossiru::IsActive(5001, 5));
-  ossiru::SetRange({0, UINT32_MAX, 5, 5}, false);
-  EXPECT_FALSE(ossiru::IsActive(4, 5));
-  EXPECT_FALSE(ossiru::IsActive(5001, 5));
+TEST(OssirUSwitchTest, AWideRangeAndALaterSinglePairAgreeInsideAndOutsideTheTable) {
+  OssirU_SetActiveRange(0, UINT32_MAX, 5, 5, 1);
+  OssirU_SetActive(3, 5, 0);
+  OssirU_SetActive(5000, 5, 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(3, 5), 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(5000, 5), 0);
+  EXPECT_NE(Is_wPrintf_User_Level_Active(4, 5), 0);
+  EXPECT_NE(Is_wPrintf_User_Level_Active(5001, 5), 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(4, 6), 0);
+  OssirU_SetActiveRange(0, UINT32_MAX, 5, 5, 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(4, 5), 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(5001, 5), 0);
+}
+
+TEST(OssirUSwitchTest, AnEmptyRangeIsRefused) {
+  EXPECT_EQ(OssirU_SetActiveRange(5, 4, 0, 0, 1), 0);
+  EXPECT_EQ(OssirU_SetActiveRange(4, 5, 2, 1, 1), 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(4, 0), 0);
+  EXPECT_EQ(Is_wPrintf_User_Level_Active(5, 1), 0);
 }
 
 TEST(OssirUPrintTest, EveryCallReachesTheSinkOnceWithItsPair) {

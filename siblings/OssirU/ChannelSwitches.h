@@ -3,8 +3,6 @@
 #define OSSIRU_CHANNELSWITCHES_H
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace ossiru {
 
@@ -22,10 +20,6 @@ void SetRange(const PairRange& range, bool active);
 // True when the pair is on. Lock-free.
 bool IsActive(uint32_t user, uint32_t level);
 
-// Parses an OSSIRU_ACTIVE value. Well-formed items go to ranges; each
-// malformed item, as written, goes to rejected.
-void ParseActiveList(const std::string& text, std::vector<PairRange>& ranges,
-                     std::vector<std::string>& rejected);
 
 }  // namespace ossiru
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ActiveList.h"
 #include "ChannelSwitches.h"
 #include "Platform.h"
 #include "Text16.h"
@@ -73,4 +74,11 @@ void OssirU_SetSink(OssirU_Sink sink, void* context) {
 
 void OssirU_SetActive(uint32_t user, uint32_t level, int32_t active) {
   ossiru::SetRange(ossiru::PairRange{user, user, level, level}, active != 0);
+}
+
+int32_t OssirU_SetActiveRange(uint32_t userFirst, uint32_t userLast, uint32_t levelFirst, uint32_t levelLast,
+                              int32_t active) {
+  if (userFirst > userLast || levelFirst > levelLast) return 0;
+  ossiru::SetRange(ossiru::PairRange{userFirst, userLast, levelFirst, levelLast}, active != 0);
+  return 1;
 }

@@ -39,4 +39,10 @@ OSSIRU_API void OssirU_SetSink(OssirU_Sink sink, void* context);
 // or *.
 OSSIRU_API void OssirU_SetActive(uint32_t user, uint32_t level, int32_t active);
 
+// Switches every pair of users userFirst..userLast and levels
+// levelFirst..levelLast (inclusive) on or off; later calls override earlier
+// ones. Gives 0 and changes nothing for an empty range, else 1.
+OSSIRU_API int32_t OssirU_SetActiveRange(uint32_t userFirst, uint32_t userLast, uint32_t levelFirst,
+                                         uint32_t levelLast, int32_t active);
+
 #endif
