@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lanes=("$@")
-[ ${#lanes[@]} -gt 0 ] || lanes=(dev asan tsan package abi)
+[ ${#lanes[@]} -gt 0 ] || lanes=(dev asan tsan release package abi)
 
 cmake/install-deps.sh base bench tools
 jobs=$(nproc)
@@ -22,7 +22,9 @@ run_preset() {
 for lane in "${lanes[@]}"; do
   start=$(date +%s)
   case "$lane" in
-    dev|asan|tsan) run_preset "$lane" ;;
+    # release: optimised code paths (some vectorise only there), the
+    # benchmarks built beside their peers, and the exhaustive checks.
+    dev|asan|tsan|release) run_preset "$lane" ;;
     package)
       echo "=== lane package ==="
       [ -d build/dev ] || run_preset dev
