@@ -13,6 +13,14 @@ function(orbo_target_defaults target)
   endif()
 endfunction()
 
+# Calls between a shared library's own exported functions stay direct calls,
+# not calls through the PLT that a preloaded library could interpose.
+function(orbo_no_interposition target)
+  if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  endif()
+endfunction()
+
 # Adds one GoogleTest executable with its sources and registers its tests.
 # orbo_add_test(NAME name SOURCES ... [LIBRARIES ...] [LABEL label])
 function(orbo_add_test)
