@@ -34,6 +34,12 @@ trap 'rm -rf "$work"' EXIT
 # Only what the libraries export; no paths or line numbers, which change
 # with every edit and every checkout.
 abidw_flags=(--no-corpus-path --no-comp-dir-path --no-show-locs --exported-interfaces-only)
+# The ABI of one library; the translation units' paths relative to the
+# source tree, which abidw writes in full.
+dump() {
+  abidw "${abidw_flags[@]}" "$1" | sed "s|path='$root/|path='|"
+}
+
 failed=0
 for name in OrboDaredi zadavud OssirU; do
   lib="$build/lib/lib$name.so"
@@ -43,7 +49,7 @@ for name in OrboDaredi zadavud OssirU; do
   fi
   if [ "$update" -eq 1 ]; then
     mkdir -p "$baseline"
-    abidw "${abidw_flags[@]}" --out-file "$baseline/lib$name.abi" "$lib"
+    dump "$lib" > "$baseline/lib$name.abi"
     echo "check-abi: wrote the baseline lib$name.abi"
     continue
   fi
@@ -52,7 +58,7 @@ for name in OrboDaredi zadavud OssirU; do
     failed=1
     continue
   fi
-  abidw "${abidw_flags[@]}" --out-file "$work/lib$name.abi" "$lib"
+  dump "$lib" > "$work/lib$name.abi"
   rc=0
   abidiff --no-show-locs "$baseline/lib$name.abi" "$work/lib$name.abi" > "$work/report" 2>&1 || rc=$?
   if [ "$rc" -eq 0 ]; then
