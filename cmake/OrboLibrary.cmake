@@ -5,7 +5,9 @@ add_library(OrboDaredi SHARED $<TARGET_OBJECTS:OrboDarediCore>)
 add_library(OrboDaredi::OrboDaredi ALIAS OrboDaredi)
 set_target_properties(OrboDaredi PROPERTIES
   VERSION ${PROJECT_VERSION}
-  SOVERSION ${PROJECT_VERSION_MAJOR})
+  SOVERSION ${PROJECT_VERSION_MAJOR}
+  # An installed OrboDaredi finds its siblings beside it, wherever the prefix moved.
+  INSTALL_RPATH "$ORIGIN")
 orbo_target_defaults(OrboDaredi)
 target_link_libraries(OrboDaredi
   PUBLIC zadavud OssirU
