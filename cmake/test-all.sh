@@ -78,6 +78,11 @@ for lane in "${lanes[@]}"; do
     # release: optimised code paths (some vectorise only there), the
     # benchmarks built beside their peers, and the exhaustive checks.
     dev|asan|tsan|release) run_preset "$lane" ;;
+    # m32: the 32-bit Linux build; mingw: the Windows DLLs, their tests under Wine.
+    m32|mingw)
+      echo "=== lane $lane ==="
+      cmake/run-lane.sh "$lane"
+      ;;
     package)
       echo "=== lane package ==="
       [ -d build/dev ] || run_preset dev
