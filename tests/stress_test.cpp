@@ -215,6 +215,52 @@ TEST(StressStepTimers, OneThreadPerUserEachTreeIntactAndInOrder) {
   }
 }
 
+// ---- Pairs switched while timers run -----------------------------------------
+
+TEST(StressChannelSwitches, PairsSwitchedOnAndOffWhileTimersRun) {
+  ChannelCapture capture;
+  // Aggregated timers on four users shared by all threads; step timers on
+  // one user per thread.
+  constexpr uint32_t kSharedFirst = 80;
+  constexpr uint32_t kShared = 4;
+  constexpr uint32_t kStepFirst = 90;
+  for (uint32_t u = kSharedFirst; u < kSharedFirst + kShared; ++u) capture.Activate(u, kLevel);
+  for (int t = 0; t < kThreads; ++t) capture.Activate(kStepFirst + static_cast<uint32_t>(t), kLevel);
+  std::atomic<bool> done{false};
+  const Clock::time_point deadline = Clock::now() + kTimeBudget;
+
+  // One thread flips the pairs while the others time sections on them: a
+  // timer made while its pair is off stays inert, one made while it is on
+  // runs to its stop whatever happens to the pair meanwhile.
+  std::thread switcher([&] {
+    std::mt19937 random(99u);
+    while (!done.load(std::memory_order_acquire)) {
+      const uint32_t user = random() % 2 == 0 ? kSharedFirst + random() % kShared
+                                              : kStepFirst + random() % static_cast<uint32_t>(kThreads);
+      OssirU_SetActive(user, kLevel, static_cast<int32_t>(random() % 2));
+      std::this_thread::yield();
+    }
+  });
+  RunThreads(kThreads, [&](int t) {
+    std::mt19937 random(static_cast<uint32_t>(t) + 5u);
+    const uint32_t stepUser = kStepFirst + static_cast<uint32_t>(t);
+    for (int round = 0; round < 500 && Clock::now() < deadline; ++round) {
+      const uint32_t user = kSharedFirst + random() % kShared;
+      CQVMess outer(user, kLevel, kNames1[0], kNames2[0]);
+      CQVMessStep step(stepUser, kLevel, kStepNames[0], nullptr);
+      { CQVMessStep child(stepUser, kLevel, kStepNames[1], nullptr, 3); }
+      CQVMess::Stop(CQVMess::Start(user, kLevel, kNames1[1], kNames2[1]));
+    }
+  });
+  done.store(true, std::memory_order_release);
+  switcher.join();
+  for (uint32_t u = kSharedFirst; u < kSharedFirst + kShared; ++u) {
+    EXPECT_EQ(CQVMessungTestPeer::Slot(u), nullptr) << "every table reported and released, user " << u;
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(CQVMessStepsTestPeer::Slot(kStepFirst + static_cast<uint32_t>(t)), nullptr);
+  for (const ChannelLine& line : capture.Lines()) EXPECT_EQ(line.level, kLevel);
+}
+
 // ---- Guarded blocks -------------------------------------------------------------
 
 TEST(StressGuardedBlocks, ManyThreadsAllocateFillAndFreeWithoutOverlap) {
