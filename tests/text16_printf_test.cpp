@@ -3,14 +3,18 @@
 // narrow one, and length, concatenation and UTF-8 conversion.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <cinttypes>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -667,6 +671,230 @@ TEST(WideText, Utf8OfEveryCodePointMatchesTheSystem) {
   std::string expected;
   ASSERT_TRUE(orbotest::SystemUtf8(text.data(), text.size(), expected));
   EXPECT_TRUE(qvp::WideToUtf8(text.c_str()) == expected);
+}
+
+// ---- The fixed notation through to_chars ------------------------------------
+// f and F with a precision up to 17 take their digits from std::to_chars; each
+// of these checks holds the engine against the C library's snprintf, which for
+// the fixed notation is exact on glibc and on mingw-w64 alike.
+
+// snprintf into a buffer that always suffices here (a fixed double with 17
+// decimals and a field of 400 stay below 420 units, three of them below 1100).
+std::string SnprintfText(const char* format, ...) {
+  char buffer[1100];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) return "<snprintf failed>";
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// The narrow engine into a bounded buffer, as the 16-bit functions use it.
+std::string EngineText(const char* format, ...) {
+  char buffer[1100];
+  va_list args;
+  va_start(args, format);
+  const std::size_t n = qvp::text16::FormatBounded<char>(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n >= sizeof buffer) return "<engine output too long>";
+  return std::string(buffer, n);
+}
+
+std::string Hex(double v) { return SnprintfText("%a", v); }
+
+// The doubles of the fixed-notation sweep, from one seed, in six kinds:
+// random bit patterns (every exponent), subnormals, decimal fractions as a
+// host computes them, exact ties of a random precision 0..17, the neighbours
+// of such ties, and stopwatch-like readings near thousandths.
+double SweepValue(std::mt19937_64& rng, unsigned kind) {
+  switch (kind % 6) {
+    case 0:
+      for (;;) {
+        const uint64_t bits = rng();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) return v;
+      }
+    case 1: {
+      const uint64_t bits = (rng() & 0x800FFFFFFFFFFFFFull);
+      double v;
+      std::memcpy(&v, &bits, sizeof v);
+      return v;
+    }
+    case 2: {
+      const uint64_t digits = rng() % 16 + 1;
+      uint64_t limit = 1;
+      for (uint64_t k = 0; k < digits; ++k) limit *= 10;
+      const double k = static_cast<double>(rng() % limit);
+      const int scale = static_cast<int>(rng() % 19);
+      const double v = k / std::pow(10.0, scale);
+      return rng() % 2 == 0 ? v : -v;
+    }
+    case 3:
+    case 4: {
+      // q / 2^(p + 1) with q odd is exactly halfway between two numbers of
+      // p decimals, and every such tie has this form.
+      const int p = static_cast<int>(rng() % 18);
+      const unsigned bitsOfQ = static_cast<unsigned>(rng() % 53) + 1;
+      const uint64_t q = ((rng() & ((uint64_t{1} << bitsOfQ) - 1)) | (uint64_t{1} << (bitsOfQ - 1))) | 1u;
+      double v = std::ldexp(static_cast<double>(q), -(p + 1));
+      if (kind % 6 == 4) v = std::nextafter(v, rng() % 2 == 0 ? 0.0 : HUGE_VAL);
+      return rng() % 2 == 0 ? v : -v;
+    }
+    default: {
+      const double thousandths = static_cast<double>(rng() % 1000000000u);
+      const double offsets[] = {0.0, 0.5, 0.4999999, 0.5000001};
+      return (thousandths + offsets[rng() % 4]) / 1000.0;
+    }
+  }
+}
+
+TEST(PrintfFixed, EveryPrecisionUpTo17MatchesSnprintfOnSeededRandomDoubles) {
+
+  std::mt19937_64 rng(0x51A7E5EEDull);
+  Mismatches m;
+  constexpr unsigned kValues = 1u << 17;  // times 18 precisions
+  for (unsigned i = 0; i < kValues; ++i) {
+    const double v = SweepValue(rng, i);
+    for (int precision = 0; precision <= 17; ++precision) {
+      const std::string want = SnprintfText("%.*f", precision, v);
+      m.Check(EngineText("%.*f", precision, v) == want,
+              "%." + std::to_string(precision) + "f of " + Hex(v) + ": want " + want);
+    }
+    m.Check(EngineText("%f", v) == SnprintfText("%f", v), "%f of " + Hex(v));
+  }
+}
+
+TEST(PrintfFixed, FlagsWidthsAndCaseMatchSnprintfOnSeededRandomDoubles) {
+
+  std::mt19937_64 rng(0xF1A65ull);
+  const std::vector<std::string> flagSets = FlagSets("-+ #0");
+  Mismatches m;
+  for (unsigned i = 0; i < (1u << 16); ++i) {
+    const double v = SweepValue(rng, i);
+    std::string format = "%" + flagSets[rng() % flagSets.size()];
+    if (rng() % 2 == 0) format += std::to_string(rng() % 40);
+    if (rng() % 8 != 0) format += "." + std::to_string(rng() % 18);
+    if (rng() % 2 == 0) format += "l";
+    format += rng() % 2 == 0 ? "f" : "F";
+    const std::string want = SnprintfText(format.c_str(), v);
+    m.Check(EngineText(format.c_str(), v) == want, "\"" + format + "\" of " + Hex(v) + ": want [" + want + "]");
+  }
+}
+
+TEST(PrintfFixed, SixteenBitLinesMatchSnprintfOnSeededRandomDoubles) {
+  // The timer lines' own conversion, through the 16-bit functions.
+  std::mt19937_64 rng(0x9D3ull);
+  Mismatches m;
+  for (unsigned i = 0; i < (1u << 15); ++i) {
+    const double v = SweepValue(rng, i);
+    QVWCHAR buffer[1100];
+    const int n = qvp::WideFormat(buffer, 1100, QV_T("%9.3lf|%-12.5f|%+.0F"), v, v, v);
+    const std::string want = SnprintfText("%9.3f|%-12.5f|%+.0F", v, v, v);
+    m.Check(n >= 0 && WideString(buffer, static_cast<std::size_t>(n)) == Widen(want), "lines of " + Hex(v) + ": want " + want);
+  }
+}
+
+TEST(PrintfFixed, TiesRoundToEvenAndSignsSurviveAsInSnprintf) {
+  struct Case {
+    double value;
+    int precision;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0625, 3, "0.062"},      // an exact binary tie: to the even neighbour
+      {0.1875, 3, "0.188"},      // and here up, to the even one
+      {2.0625, 3, "2.062"},
+      {0.5, 0, "0"},
+      {1.5, 0, "2"},
+      {2.5, 0, "2"},
+      {-0.5, 0, "-0"},
+      {-2.5, 0, "-2"},
+      {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"},
+      {std::ldexp(1.0, -18), 17, "0.00000381469726562"},  // 2^-18 ends in ...625
+      {1.0005, 3, "1.000"},      // just below the half: 1.000499999...
+      {0.0005, 3, "0.001"},      // just above: 0.000500000...01
+      {2.675, 2, "2.67"},
+      {0.1, 17, "0.10000000000000001"},
+      {0.0, 3, "0.000"},
+      {-0.0, 3, "-0.000"},
+      {-0.0, 0, "-0"},
+      {-0.0001, 3, "-0.000"},    // a negative that rounds to zero keeps its sign
+      {5e-324, 17, "0.00000000000000000"},
+      {-5e-324, 0, "-0"},
+      {DBL_MIN, 3, "0.000"},
+      {1e21, 0, "1000000000000000000000"},
+      {1e23, 0, "99999999999999991611392"},
+      {9007199254740993.0, 1, "9007199254740992.0"},  // 2^53 + 1 is not a double
+      {123456.7895, 3, "123456.789"},                   // stored just below the half
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EngineText("%.*f", c.precision, c.value), c.text) << Hex(c.value) << " at " << c.precision;
+    EXPECT_EQ(SnprintfText("%.*f", c.precision, c.value), c.text) << "the C library, " << Hex(c.value);
+    EXPECT_EQ(WideAppended(QV_T("%.*lf"), c.precision, c.value), Widen(c.text)) << Hex(c.value);
+  }
+  // The extremes print every integer digit.
+  for (double v : {DBL_MAX, -DBL_MAX, std::ldexp(1.0, 1023), 1e308}) {
+    for (int precision : {0, 3, 17}) {
+      EXPECT_EQ(EngineText("%.*f", precision, v), SnprintfText("%.*f", precision, v)) << Hex(v);
+      EXPECT_EQ(EngineText("%+#0400.*F", precision, v), SnprintfText("%+#0400.*F", precision, v)) << Hex(v);
+    }
+  }
+  EXPECT_EQ(EngineText("%#.0f|% .0f|%+.0f|%#f", 3.0, 3.0, -0.0, 0.5), "3.| 3|-0|0.500000");
+  EXPECT_EQ(EngineText("[%08.3f][%-8.3f][%+08.2F]", -1.5, -1.5, 2.005), "[-001.500][-1.500  ][+0002.00]");
+}
+
+TEST(PrintfFixed, OtherRoundingModesAreLeftToSnprintf) {
+  // snprintf rounds by the current mode, to_chars always to nearest: in any
+  // other mode the engine asks snprintf, so that both still agree.
+  const int saved = std::fegetround();
+  const int modes[] = {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST};
+  const double values[] = {0.0001, -0.0001, 2.0625, 1.0 / 3.0, -2.0 / 3.0, 0.5, 1e-300, 123.4565};
+  bool modeChangedAnything = false;
+  for (int mode : modes) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (double v : values) {
+      for (int precision : {0, 3, 17}) {
+        const std::string want = SnprintfText("%.*f", precision, v);
+        EXPECT_EQ(EngineText("%.*f", precision, v), want) << "mode " << mode << ", " << Hex(v);
+        if (mode != FE_TONEAREST) {
+          std::fesetround(FE_TONEAREST);
+          modeChangedAnything = modeChangedAnything || SnprintfText("%.*f", precision, v) != want;
+          std::fesetround(mode);
+        }
+      }
+    }
+  }
+  std::fesetround(saved);
+  // glibc follows the mode, so the cases above do see it there (mingw-w64's
+  // printf always rounds to nearest).
+  if (orbotest::CLibraryPrintfIsC99()) {
+    EXPECT_TRUE(modeChangedAnything);
+  }
+}
+
+TEST(PrintfFixed, PointStaysAPointUnderACommaLocale) {
+  // The fixed notation no longer asks the C library, whose point follows
+  // LC_NUMERIC: a host that switches to such a locale still gets "1.500".
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  const char* comma = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "German_Germany.1252"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr && SnprintfText("%.1f", 1.5) == "1,5") {
+      comma = name;
+      break;
+    }
+  }
+  if (comma == nullptr) {
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    GTEST_SKIP() << "no locale with a decimal comma is installed";
+  }
+  const std::string engine = EngineText("%9.3lf|%.0f|%#.0f|%.17f", 1.5, 2.5, 2.0, 0.1);
+  const WideString wide = WideAppended(QV_T("%9.3lf"), -1.5);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(engine, "    1.500|2|2.|0.10000000000000001") << comma;
+  EXPECT_EQ(wide, QV_T("   -1.500")) << comma;
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 //   come from the C library's snprintf (correctly rounded on glibc); infinity
 //   and NaN are spelt here as glibc spells them ("inf", "-inf", "nan",
 //   "-nan", upper case for E F G A), so they read the same everywhere.
+//   f and F with a precision of at most 17 (or none, which means 6) take
+//   their digits from std::to_chars instead, where the standard library has
+//   it: the same digits as snprintf in the "C" locale, ties to even, without
+//   a call into the C library and always with a '.'. Under a rounding mode
+//   other than to-nearest they go to snprintf, which rounds by the mode.
 // - %p prints the pointer as upper-case hex digits, zero-padded to the
 //   pointer's width (8 digits on 32-bit targets, 16 on 64-bit), no prefix.
 // - flags - + space # 0, width and precision (digits or *; a negative *
@@ -28,6 +33,8 @@
 #ifndef ORBODAREDI_PRINTFENGINE_H
 #define ORBODAREDI_PRINTFENGINE_H
 
+#include <cfenv>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -37,6 +44,20 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#if defined(__has_include)
+#if __has_include(<charconv>)
+#include <charconv>
+#endif
+#endif
+
+// std::to_chars for double with a format and a precision (C++17, libstdc++ 11
+// and later, MSVC); without it every double goes through snprintf.
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#define ORBO_PRINTF_FIXED_TO_CHARS 1
+#else
+#define ORBO_PRINTF_FIXED_TO_CHARS 0
+#endif
 
 namespace qvp {
 namespace text16 {
@@ -280,6 +301,44 @@ void WriteNumberText(Sink& sink, const Spec& spec, const char* text, std::size_t
   PadRight<Char>(sink, spec, length);
 }
 
+#if ORBO_PRINTF_FIXED_TO_CHARS
+// The largest precision that the fixed notation takes from to_chars.
+constexpr std::size_t kToCharsFixedPrecision = 17;
+// A sign, the 309 integer digits of DBL_MAX, the point and the decimals.
+constexpr std::size_t kToCharsFixedUnits = 1 + (DBL_MAX_10_EXP + 1) + 1 + kToCharsFixedPrecision;
+
+// Whether f / F with this spec take their digits from to_chars: it rounds to
+// nearest whatever the mode, as snprintf does only in that mode.
+inline bool FixedTakesToChars(const Spec& spec) {
+  return (!spec.hasPrecision || spec.precision <= kToCharsFixedPrecision) && std::fegetround() == FE_TONEAREST;
+}
+
+// f / F of a finite double through to_chars. False (nothing written) if
+// to_chars refuses it, so that the caller can ask snprintf instead.
+template <typename Char, typename Sink>
+bool WriteFixedToChars(Sink& sink, const Spec& spec, double value) {
+  char text[kToCharsFixedUnits + 1];
+  char* first = text;
+  // to_chars writes the '-' itself, also of -0.0, as snprintf does.
+  if (!std::signbit(value)) {
+    if (spec.plus) {
+      *first++ = '+';
+    } else if (spec.space) {
+      *first++ = ' ';
+    }
+  }
+  const int precision = spec.hasPrecision ? static_cast<int>(spec.precision) : 6;
+  // One unit is kept back for the point that '#' adds to precision 0.
+  const std::to_chars_result result =
+      std::to_chars(first, text + sizeof text - 1, value, std::chars_format::fixed, precision);
+  if (result.ec != std::errc()) return false;
+  char* last = result.ptr;
+  if (spec.alternate && precision == 0) *last++ = '.';
+  WriteNumberText<Char>(sink, spec, text, static_cast<std::size_t>(last - text), true);
+  return true;
+}
+#endif
+
 // Prints a double with the conversion e E f F g G a A.
 template <typename Char, typename Sink>
 void WriteDouble(Sink& sink, const Spec& spec, Char conversion, double value) {
@@ -301,6 +360,11 @@ void WriteDouble(Sink& sink, const Spec& spec, Char conversion, double value) {
     WriteNumberText<Char>(sink, spec, text, n, false);
     return;
   }
+#if ORBO_PRINTF_FIXED_TO_CHARS
+  if ((letter == 'f' || letter == 'F') && FixedTakesToChars(spec) && WriteFixedToChars<Char>(sink, spec, value)) {
+    return;
+  }
+#endif
   // The C library formats the digits; the width is applied above, so that a
   // wide field never needs a wide narrow buffer.
   char format[8];
