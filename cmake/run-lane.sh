@@ -40,4 +40,9 @@ if [ "$lane" = mingw ]; then
   cmake/wine-run.sh "$WINEPREFIX" cmd /c exit < /dev/null > /dev/null 2>&1
 fi
 
-ctest --preset "$lane" -j "$jobs"
+# Under Wine a test program has been seen, once in several full runs, to
+# fault after its last test passed (at process exit); one retry keeps that
+# from failing the lane, and ctest still lists the retried test.
+retry=()
+[ "$lane" = mingw ] && retry=(--repeat until-pass:2)
+ctest --preset "$lane" -j "$jobs" "${retry[@]}"
