@@ -200,4 +200,129 @@ TEST(WideToUInt32, SeededRandomFieldsMatchTheCLibrary) {
   EXPECT_EQ(mismatches, 0u) << "first: " << first;
 }
 
+// ---- Against the dividing reference ------------------------------------------
+// The parser decides overflow by multiplying in 64 bits; the loop it had
+// before, with a division per digit, is kept here as the reference.
+
+unsigned ReferenceDigit(QVWCHAR c) {
+  if (c >= QVWCHAR('0') && c <= QVWCHAR('9')) return static_cast<unsigned>(c - QVWCHAR('0'));
+  if (c >= QVWCHAR('a') && c <= QVWCHAR('z')) return static_cast<unsigned>(c - QVWCHAR('a')) + 10;
+  if (c >= QVWCHAR('A') && c <= QVWCHAR('Z')) return static_cast<unsigned>(c - QVWCHAR('A')) + 10;
+  return 36;
+}
+
+Parsed DividingReference(const WideString& text, int base) {
+  const QVWCHAR* start = text.c_str();
+  if (base < 0 || base == 1 || base > 36) return {0, 0};
+  const QVWCHAR* p = start;
+  while (*p == QVWCHAR(' ') || (*p >= QVWCHAR('\t') && *p <= QVWCHAR('\r'))) ++p;
+  bool negative = false;
+  if (*p == QVWCHAR('+') || *p == QVWCHAR('-')) {
+    negative = *p == QVWCHAR('-');
+    ++p;
+  }
+  if ((base == 0 || base == 16) && p[0] == QVWCHAR('0') && (p[1] == QVWCHAR('x') || p[1] == QVWCHAR('X')) &&
+      ReferenceDigit(p[2]) < 16) {
+    p += 2;
+    base = 16;
+  } else if (base == 0) {
+    base = p[0] == QVWCHAR('0') ? 8 : 10;
+  }
+  const unsigned radix = static_cast<unsigned>(base);
+  const QVWCHAR* digits = p;
+  uint32_t value = 0;
+  bool overflow = false;
+  for (unsigned d = ReferenceDigit(*p); d < radix; d = ReferenceDigit(*++p)) {
+    if (value > (UINT32_MAX - d) / radix) {
+      overflow = true;
+    } else {
+      value = value * radix + d;
+    }
+  }
+  if (p == digits) return {0, 0};
+  const std::size_t consumed = static_cast<std::size_t>(p - start);
+  if (overflow) return {UINT32_MAX, consumed};
+  return {negative ? 0u - value : value, consumed};
+}
+
+// v written in base, with upper- or lower-case letters.
+WideString InBase(uint64_t v, unsigned base, bool upper) {
+  const char* digits = upper ? "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ" : "0123456789abcdefghijklmnopqrstuvwxyz";
+  WideString out;
+  do {
+    out.insert(out.begin(), static_cast<QVWCHAR>(digits[v % base]));
+    v /= base;
+  } while (v != 0);
+  return out;
+}
+
+TEST(WideToUInt32, OverflowAtEveryBaseAndLastDigitMatchesTheReference) {
+  // The decision falls on the digit that follows a value near 0xFFFFFFFF /
+  // base: every such value, every digit of the base, with and without more
+  // digits after it and with the signs and prefixes in front.
+  std::size_t mismatches = 0;
+  std::string first;
+  auto check = [&](const WideString& text, int base) {
+    const Parsed want = DividingReference(text, base);
+    const Parsed oracle = Expected(text, base);
+    const Parsed got = Ours(text, base);
+    const bool same = got.value == want.value && got.consumed == want.consumed && got.value == oracle.value &&
+                      got.consumed == oracle.consumed;
+    if (!same && mismatches++ == 0) first = Describe(text, base);
+  };
+  for (unsigned base = 2; base <= 36; ++base) {
+    const uint64_t pivot = UINT32_MAX / base;
+    for (uint64_t v = pivot - 2; v <= pivot + 2; ++v) {
+      for (unsigned d = 0; d < base; ++d) {
+        for (const char* tail : {"", "0", "1", "00"}) {
+          const WideString number = InBase(v, base, d % 2 == 0) + InBase(d, base, false) + W(tail);
+          for (const char* head : {"", " -", "+", "\t"}) {
+            check(W(head) + number, static_cast<int>(base));
+            if (base == 16) {
+              check(W(head) + QV_T("0x") + number, 16);
+              check(W(head) + QV_T("0X") + number, 0);
+            }
+            if (base == 10 && number[0] != QV_T('0')) check(W(head) + number, 0);
+            if (base == 8) check(W(head) + QV_T("0") + number, 0);
+          }
+        }
+      }
+    }
+    // Exactly the maximum and one beyond it, with digits of every kind after.
+    for (uint64_t v : {uint64_t{UINT32_MAX}, uint64_t{UINT32_MAX} + 1, uint64_t{UINT32_MAX} * base}) {
+      check(InBase(v, base, true), static_cast<int>(base));
+      check(InBase(v, base, false) + InBase(base - 1, base, false), static_cast<int>(base));
+    }
+  }
+  EXPECT_EQ(mismatches, 0u) << "first: " << first;
+}
+
+TEST(WideToUInt32, SeededRandomDigitRunsMatchTheReference) {
+  std::mt19937 random(20250114u);
+  std::size_t mismatches = 0;
+  std::string first;
+  for (int round = 0; round < 300000; ++round) {
+    const int base = random() % 8 == 0 ? 0 : static_cast<int>(random() % 35) + 2;
+    WideString text;
+    const unsigned head = random() % 6;
+    if (head == 1) text += QV_T(" ");
+    if (head == 2) text += QV_T("-");
+    if (head == 3) text += QV_T("+0x");
+    if (head == 4) text += QV_T("0");
+    // Digit runs of any length, mostly of the base, a few just beyond it.
+    const std::size_t length = random() % 4 == 0 ? random() % 40 : random() % 12;
+    const unsigned span = base == 0 ? 16 : static_cast<unsigned>(base);
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned d = random() % 16 == 0 ? span : random() % span;
+      if (d >= 36) break;
+      text += InBase(d, 36, random() % 2 == 0);
+    }
+    if (random() % 4 == 0) text.push_back(static_cast<QVWCHAR>(random() % 0x80));
+    const Parsed want = DividingReference(text, base);
+    const Parsed got = Ours(text, base);
+    if ((want.value != got.value || want.consumed != got.consumed) && mismatches++ == 0) first = Describe(text, base);
+  }
+  EXPECT_EQ(mismatches, 0u) << "first: " << first;
+}
+
 }  // namespace

@@ -46,11 +46,17 @@ uint32_t WideToUInt32(const QVWCHAR* text, const QVWCHAR** end, int base) {
   uint32_t value = 0;
   bool overflow = false;
   for (unsigned d = DigitValue(*p); d < radix; d = DigitValue(*++p)) {
-    if (value > (UINT32_MAX - d) / radix) {
-      overflow = true;  // keep reading: every digit is consumed
-    } else {
-      value = value * radix + d;
+    // value * radix + d always fits in 64 bits: comparing it with the 32-bit
+    // maximum tells overflow without a division per digit. After an
+    // overflow the remaining digits are only consumed.
+    const uint64_t next = static_cast<uint64_t>(value) * radix + d;
+    if (next > UINT32_MAX) {
+      overflow = true;
+      while (DigitValue(*++p) < radix) {
+      }
+      break;
     }
+    value = static_cast<uint32_t>(next);
   }
   if (p == digits) return 0;
   if (end != nullptr) *end = p;
