@@ -1,6 +1,7 @@
 // Step timers: recording each finished step and printing the user's tree.
 #include "CQVMessStep.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -204,25 +205,29 @@ void CQVMessStep::Print() {
   m_pStep = nullptr;
 }
 
-// Prints, in pre-order, the records of depth lDepth between lFirst and lLast,
-// each followed by its children. It gives exactly the output of the plain
-// recursion
+namespace {
+
+// The pre-order walks of the report. Both print exactly what the plain
+// recursion of a step report prints, in its order:
 //
-//   boundary = first
-//   for i = first .. last:
-//     if record i has depth d: print it; Recurse(d + 1, boundary, i); boundary = i
+//   Recurse(d, first, last):
+//     boundary = first
+//     for i = first .. last:
+//       if record i has depth d: print it; Recurse(d + 1, boundary, i); boundary = i
 //
-// but as one loop without a stack, so that a tree nested as deep as the table
-// is long needs no more stack than a flat one, and in no more steps than the
-// recursion takes. A call for depth d + 1 covers [boundary, i] of its caller,
-// and no record of depth d lies strictly inside that range (the caller would
-// have stopped there first). So, past its first index, the first record of
-// depth d that the inner call meets is the caller's own record i: there the
-// inner call ends and the caller goes on after it with boundary = i. A call
-// whose range is the single record i (boundary == i) cannot print anything
-// and is not entered.
-void CQVMessStep::Recurse(int32_t lDepth, int32_t lFirst, int32_t lLast) {
-  tagQVMessStep* const records = m_pStep;
+// Two facts about it carry both: the call for depth d + 1 made at record i
+// covers [boundary, i], and no record strictly inside that range has depth d
+// (the loop would have stopped there first); its boundary is the previous
+// record of depth d, or its caller's own first index.
+
+// The walk as one loop without a stack and without scratch memory, for a
+// range of any length; a deep chain costs it a pass from the boundary per
+// level. Past its first index, the first record of depth d that an inner
+// call meets is its caller's record i: there the inner call ends, and the
+// caller goes on after it with boundary = i. A call whose range is the single
+// record i (boundary == i) cannot print anything and is not entered.
+template <typename Print>
+void SteppingPreOrder(tagQVMessStep* records, int32_t lDepth, int32_t lFirst, int32_t lLast, Print print) {
   int32_t depth = lDepth;  // of the innermost open call
   int32_t boundary = lFirst;
   bool atFirst = true;  // i is the first index of the innermost open call
@@ -230,7 +235,7 @@ void CQVMessStep::Recurse(int32_t lDepth, int32_t lFirst, int32_t lLast) {
   while (i <= lLast) {
     const int32_t d = records[i].lDepth;
     if (d == depth) {
-      PrintResDebug(&records[i]);
+      print(&records[i]);
       // Children of depth INT32_MAX + 1 cannot exist.
       if (boundary < i && depth < INT32_MAX) {
         ++depth;
@@ -253,6 +258,108 @@ void CQVMessStep::Recurse(int32_t lDepth, int32_t lFirst, int32_t lLast) {
     do {
       ++i;
     } while (i <= lLast && static_cast<uint32_t>(records[i].lDepth) - lowest > span);
+  }
+}
+
+// No record: above every index of a table.
+constexpr uint16_t kNoRecord = 0xFFFF;
+static_assert(CQVMessSteps::kRecords < kNoRecord, "record indices fit below the mark of none");
+
+// The walk in time linear in the range, for a range of at most a table's
+// length, with two arrays of 16-bit indices on the stack (8 KB).
+//
+// The printed records form a tree: a record of depth d + y (y > 0) printed
+// in the inner call made at its parent p lies in [boundary, p), and as no
+// record of depth d + y - 1 lies strictly inside that range, its parent is
+// the first record of depth d + y - 1 after it. Its next sibling is the next
+// record of its own depth, if that comes before the parent (at depth d: if
+// there is one). Its first child is the first record of depth d + y + 1 at
+// or after the boundary of its own inner call, if that comes before it.
+//
+// That boundary only ever moves forward: it becomes a record when the walk
+// goes on to that record's next sibling, and stays put when the walk goes
+// down to a first child or back up to a parent. So one table, `ahead`, holds
+// for every depth the first record of that depth at or after a sweep that
+// stands just past the boundary record (at the start on the first index,
+// which the first inner calls cover too). The boundary record itself is never
+// wanted: its depth is that of a sibling or an ancestor of all that follows.
+// `ahead` moves on along `next`, the next record of the same depth, as the
+// sweep passes records. The same table gives the parent: no record of the
+// parent's depth lies between the sweep and the parent. The sweep passes
+// each record once, and the walk goes down and up each edge of the tree once.
+//
+// A record of depth d + y has y printed ancestors of distinct depths in the
+// range, so depths beyond d + (last - first) are never printed, nor those
+// below d; they are passed over.
+template <typename Print>
+void LinearPreOrder(tagQVMessStep* records, int32_t lDepth, int32_t lFirst, int32_t lLast, Print print) {
+  tagQVMessStep* const range = records + lFirst;
+  const uint32_t count = static_cast<uint32_t>(lLast - lFirst) + 1;
+  // Depth lDepth + widest is the deepest that can print, and stays an int32.
+  const int64_t widest = std::min<int64_t>(count - 1, int64_t{INT32_MAX} - lDepth);
+  // The level of record k below lDepth, or -1 when it can never print.
+  const auto levelOf = [&](uint32_t k) -> int32_t {
+    const int64_t level = int64_t{range[k].lDepth} - lDepth;
+    return level >= 0 && level <= widest ? static_cast<int32_t>(level) : -1;
+  };
+
+  uint16_t ahead[CQVMessSteps::kRecords];  // by level: the first record at or after the sweep
+  uint16_t next[CQVMessSteps::kRecords];   // by record: the next one of the same level
+  for (int64_t level = 0; level <= widest; ++level) ahead[level] = kNoRecord;
+  for (uint32_t k = count; k-- > 0;) {
+    const int32_t level = levelOf(k);
+    if (level < 0) continue;
+    next[k] = ahead[level];
+    ahead[level] = static_cast<uint16_t>(k);
+  }
+
+  uint32_t sweep = 0;
+  uint32_t at = ahead[0];
+  int32_t level = 0;
+  if (at == kNoRecord) return;
+  for (;;) {
+    print(&range[at]);
+    if (level < widest && ahead[level + 1] < at) {
+      at = ahead[level + 1];  // the first child
+      ++level;
+      continue;
+    }
+    // No child left: the next sibling of this record or of its nearest
+    // ancestor that has one.
+    for (;;) {
+      const uint32_t sibling = next[at];
+      if (level == 0) {
+        if (sibling == kNoRecord) return;
+      } else if (sibling > ahead[level - 1]) {
+        at = ahead[level - 1];  // the parent, printed before its children
+        --level;
+        continue;
+      }
+      // `at` becomes the boundary of its sibling's children.
+      for (; sweep <= at; ++sweep) {
+        const int32_t passed = levelOf(sweep);
+        if (passed >= 0) ahead[passed] = next[sweep];
+      }
+      at = sibling;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+// Prints, in pre-order, the records of depth lDepth between lFirst and lLast,
+// each followed by its children, as the plain recursion above would, but
+// without recursing: a tree nested as deep as the table is long needs no
+// more stack than a flat one. A range that a table can hold (every report's)
+// takes the linear walk; only a longer one takes the stepping loop.
+void CQVMessStep::Recurse(int32_t lDepth, int32_t lFirst, int32_t lLast) {
+  if (lFirst > lLast) return;
+  const auto print = [this](tagQVMessStep* record) { PrintResDebug(record); };
+  if (lFirst >= 0 && lLast - lFirst < static_cast<int32_t>(CQVMessSteps::kRecords)) {
+    LinearPreOrder(m_pStep, lDepth, lFirst, lLast, print);
+  } else {
+    SteppingPreOrder(m_pStep, lDepth, lFirst, lLast, print);
   }
 }
 

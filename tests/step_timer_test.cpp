@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,6 +316,206 @@ TEST_F(StepTimerTest, TableWithoutADepthZeroRecordPrintsNothing) {
                            Record(1, QV_T("y"), 0xFFFFFFFFu, nullptr, kUser, kLevel)};
   CQVMessStepTestPeer::Recurse(table, 0, 0, 1);
   EXPECT_TRUE(capture.Lines().empty());
+}
+
+// ---- The walk against the plain recursion, at scale ----------------------------
+
+// The records of the order tests name their index ("r12"); this sink keeps
+// the index of every line it receives, read from the 16-bit text. No record
+// prints twice, so a line beyond the table's length ends the walk at once.
+struct OrderSink {
+  std::vector<int32_t> order;
+  std::size_t records = 0;
+  static void Sink(void* context, uint32_t, uint32_t, const QVWCHAR* text) {
+    auto* self = static_cast<OrderSink*>(context);
+    if (self->order.size() >= self->records) throw std::length_error("more lines than records");
+    const QVWCHAR* p = text;
+    while (*p != 0 && *p != QV_T('r')) ++p;
+    int32_t index = -1;
+    if (*p == QV_T('r')) {
+      index = 0;
+      for (++p; *p >= QV_T('0') && *p <= QV_T('9'); ++p) index = index * 10 + (*p - QV_T('0'));
+    }
+    self->order.push_back(index);
+  }
+};
+
+// "r0", "r1", ...: one name for each record of the largest table here.
+constexpr std::size_t kNamedRecords = 2600;
+const QVWCHAR* RecordName(std::size_t i) {
+  static const std::vector<qvp::WideString> names = [] {
+    std::vector<qvp::WideString> all;
+    for (std::size_t k = 0; k < kNamedRecords; ++k) {
+      const std::string text = "r" + std::to_string(k);
+      all.emplace_back(text.begin(), text.end());
+    }
+    return all;
+  }();
+  return names[i].c_str();
+}
+
+// Runs Recurse over a table of these depths and gives the records it printed.
+std::vector<int32_t> Walked(const std::vector<int32_t>& depths, int32_t depth, int32_t first, int32_t last,
+                            uint32_t user, uint32_t level) {
+  std::vector<tagQVMessStep> table;
+  for (std::size_t i = 0; i < depths.size(); ++i) {
+    table.push_back(Record(depths[i], RecordName(i), 0xFFFFFFFFu, nullptr, user, level));
+  }
+  OrderSink sink;
+  sink.records = depths.size();
+  OssirU_SetSink(&OrderSink::Sink, &sink);
+  try {
+    CQVMessStepTestPeer::Recurse(table.data(), depth, first, last);
+  } catch (const std::length_error&) {
+    sink.order.push_back(-2);  // matches no order of the plain recursion
+  }
+  OssirU_SetSink(nullptr, nullptr);
+  return sink.order;
+}
+
+std::string DepthsText(const std::vector<int32_t>& depths) {
+  std::string text;
+  for (std::size_t i = 0; i < depths.size() && i < 60; ++i) text += std::to_string(depths[i]) + " ";
+  return depths.size() > 60 ? text + "..." : text;
+}
+
+TEST_F(StepTimerTest, WalkMatchesThePlainRecursionOnEveryShortTable) {
+  // Every table of up to 7 records over the depths -1..3 from depth 0, and
+  // of up to 5 records from depths -1, 0 and 1 over every sub-range: depths
+  // that jump, repeat, fall below the start or never reach it.
+  std::size_t mismatches = 0;
+  std::string first;
+  auto check = [&](const std::vector<int32_t>& depths, int32_t depth, int32_t from, int32_t to) {
+    std::vector<int32_t> expected;
+    PlainRecursion(depths, depth, from, to, expected);
+    if (Walked(depths, depth, from, to, kUser, kLevel) != expected && mismatches++ == 0) {
+      first = DepthsText(depths) + "from depth " + std::to_string(depth) + ", " + std::to_string(from) + ".." +
+              std::to_string(to);
+    }
+  };
+  for (int n = 0; n <= 7; ++n) {
+    std::vector<int32_t> depths(static_cast<std::size_t>(n), -1);
+    for (;;) {
+      check(depths, 0, 0, n - 1);
+      if (n <= 5) {
+        for (int32_t depth : {-1, 1}) check(depths, depth, 0, n - 1);
+        for (int32_t from = 0; from < n; ++from) {
+          for (int32_t to = from; to < n; ++to) {
+            for (int32_t depth : {-1, 0, 1}) check(depths, depth, from, to);
+          }
+        }
+      }
+      // The next table, counting in base 5 over -1..3.
+      int k = 0;
+      while (k < n && depths[static_cast<std::size_t>(k)] == 3) depths[static_cast<std::size_t>(k++)] = -1;
+      if (k == n) break;
+      ++depths[static_cast<std::size_t>(k)];
+    }
+  }
+  EXPECT_EQ(mismatches, 0u) << "first: " << first;
+}
+
+// A post-order table of random nesting (each step inside the one before with
+// chance `deeper`), its outermost step last.
+std::vector<int32_t> NestedDepths(std::mt19937& rng, std::size_t n, double deeper) {
+  std::vector<int32_t> depths;
+  int32_t open = 0;
+  std::bernoulli_distribution down(deeper);
+  while (depths.size() + static_cast<std::size_t>(open) < n) {
+    if (open == 0 || down(rng)) {
+      ++open;
+    } else {
+      depths.push_back(--open);
+    }
+  }
+  while (open > 0) depths.push_back(--open);
+  return depths;
+}
+
+TEST_F(StepTimerTest, WalkMatchesThePlainRecursionOnFullSizeTables) {
+  std::mt19937 rng(20250115);
+  const std::size_t kFull = CQVMessSteps::kRecords;
+  for (int round = 0; round < 240; ++round) {
+    const std::size_t n = round % 4 == 0 ? kFull : std::uniform_int_distribution<std::size_t>(1, kFull)(rng);
+    std::vector<int32_t> depths;
+    std::string shape;
+    switch (round % 6) {
+      case 0:  // steps nested one inside the other, and a sibling before them
+        shape = "chain";
+        for (std::size_t i = 0; i < n; ++i) depths.push_back(static_cast<int32_t>(n - 1 - i));
+        if (round % 12 == 6 && n > 2) {
+          depths[0] = 0;
+          for (std::size_t i = 1; i + 1 < n; ++i) depths[i] = static_cast<int32_t>(n - 1 - i);
+        }
+        break;
+      case 1:
+        shape = "deep nesting";
+        depths = NestedDepths(rng, n, 0.9);
+        break;
+      case 2:
+        shape = "shallow nesting";
+        depths = NestedDepths(rng, n, 0.4);
+        break;
+      case 3: {
+        // Well-formed, then corrupted: depths that jump, repeat, go negative
+        // or far beyond, as lost stopwatches and hand-made tables give.
+        shape = "corrupted nesting";
+        depths = NestedDepths(rng, n, 0.7);
+        const std::size_t faults = std::uniform_int_distribution<std::size_t>(1, 1 + n / 20)(rng);
+        for (std::size_t f = 0; f < faults; ++f) {
+          int32_t& d = depths[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng)];
+          switch (rng() % 4) {
+            case 0: d += std::uniform_int_distribution<int32_t>(-4, 6)(rng); break;
+            case 1: d = -1 - static_cast<int32_t>(rng() % 3); break;
+            case 2: d = static_cast<int32_t>(rng() % 2 == 0 ? INT32_MAX : INT32_MIN); break;
+            default: d = std::uniform_int_distribution<int32_t>(0, static_cast<int32_t>(n))(rng); break;
+          }
+        }
+        break;
+      }
+      case 4:
+        shape = "random narrow band";
+        for (std::size_t i = 0; i < n; ++i) depths.push_back(std::uniform_int_distribution<int32_t>(-1, 4)(rng));
+        break;
+      default:
+        shape = "random walk";
+        for (std::size_t i = 0; i < n; ++i) {
+          const int32_t prev = i == 0 ? 0 : depths[i - 1];
+          depths.push_back(prev + std::uniform_int_distribution<int32_t>(-2, 2)(rng));
+        }
+        break;
+    }
+    int32_t depth = 0, from = 0, to = static_cast<int32_t>(n) - 1;
+    if (round % 3 == 2) {
+      depth = std::uniform_int_distribution<int32_t>(-1, 3)(rng);
+      from = std::uniform_int_distribution<int32_t>(0, to)(rng);
+      to = std::uniform_int_distribution<int32_t>(from, to)(rng);
+    }
+    std::vector<int32_t> expected;
+    PlainRecursion(depths, depth, from, to, expected);
+    ASSERT_EQ(Walked(depths, depth, from, to, kUser, kLevel), expected)
+        << "round " << round << " (" << shape << ", n " << n << ", depth " << depth << ", " << from << ".." << to
+        << "): " << DepthsText(depths);
+  }
+}
+
+TEST_F(StepTimerTest, RangeLongerThanATableIsWalkedAsThePlainRecursionDoes) {
+  // Recurse is only ever asked for a table's records, but a longer range is
+  // still walked right (without the fixed scratch of the linear walk).
+  std::mt19937 rng(777);
+  const std::size_t n = kNamedRecords;
+  for (int round = 0; round < 6; ++round) {
+    std::vector<int32_t> depths = NestedDepths(rng, n, round % 2 == 0 ? 0.6 : 0.95);
+    if (round >= 4) {
+      for (int32_t& d : depths) {
+        if (rng() % 10 == 0) d = std::uniform_int_distribution<int32_t>(-1, 8)(rng);
+      }
+    }
+    std::vector<int32_t> expected;
+    PlainRecursion(depths, 0, 0, static_cast<int32_t>(n) - 1, expected);
+    EXPECT_FALSE(expected.empty());
+    ASSERT_EQ(Walked(depths, 0, 0, static_cast<int32_t>(n) - 1, kUser, kLevel), expected) << "round " << round;
+  }
 }
 
 // ---- Line layout ------------------------------------------------------------
