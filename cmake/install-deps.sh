@@ -9,6 +9,7 @@ for group in "$@"; do
     bench) want+=(libbenchmark-dev libabsl-dev libboost-dev libswresample-dev libsamplerate0-dev libisal-dev electric-fence duma) ;;
     tools) want+=(libcli11-dev libsndfile1-dev) ;;
     fuzz) want+=(clang-14 libclang-rt-14-dev) ;;
+    valgrind) want+=(valgrind) ;;
     abi) want+=(abigail-tools) ;;
     *) echo "install-deps: unknown group $group" >&2; exit 2 ;;
   esac

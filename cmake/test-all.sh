@@ -109,6 +109,7 @@ for lane in "${lanes[@]}"; do
       ;;
     valgrind)
       echo "=== lane valgrind ==="
+      cmake/install-deps.sh valgrind
       [ -d build/dev ] || run_preset dev
       cmake --build --preset dev -j "$jobs"
       valgrind_tests build/dev
