@@ -19,6 +19,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 work="$build/fuzz-work"
+# Findings of an earlier run would be reported again.
+rm -rf "$work/findings"
 mkdir -p "$work"
 failed=0
 
@@ -26,9 +28,11 @@ failed=0
 for target in "${targets[@]}"; do
   binary="$build/bin/$target"
   [ -x "$binary" ] || { echo "fuzz: $binary is missing (build the fuzz preset)" >&2; exit 2; }
-  if ! "$binary" -runs=0 "$here/corpus/$target" > "$work/$target.replay.log" 2>&1; then
+  mkdir -p "$work/findings/$target"
+  if ! "$binary" -runs=0 -artifact_prefix="$work/findings/$target/" "$here/corpus/$target" \
+       > "$work/$target.replay.log" 2>&1; then
     echo "fuzz: $target fails on its committed corpus:" >&2
-    tail -n 30 "$work/$target.replay.log" >&2
+    grep -E "oracle mismatch|ERROR|SUMMARY|runtime error|Test unit written" "$work/$target.replay.log" | head -n 10 >&2 || true
     failed=1
   fi
 done
