@@ -57,32 +57,44 @@ void CQVMessung::DeleteMessObject(uint32_t ulUser) {
 
 // ---- CQVMess ----------------------------------------------------------------
 
+// An inactive timer sets only its level, user and flag: its other fields are
+// never read (the destructor and operator= look at the flag first). The
+// common case, a silent pair of the channel's inline table, returns with no
+// call, no saved register and no stack frame; everything else, the channel's
+// answer for a pair beyond that table included, goes on out of line.
 CQVMess::CQVMess(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2)
-    : m_pMessung(nullptr),
-      m_pMessStruct(nullptr),
-      m_pName1(nullptr),
-      m_pName2(nullptr),
-      m_ulLevel(ulLevel),
-      m_ulUser(ulUser),
-      m_ulStopWatch(0),
-      m_bActive(0) {
-  if (OssirU_IsActiveFast(ulUser, ulLevel) == 0) return;
-  m_pName1 = pName1;
-  m_pName2 = pName2;
-  m_bActive = 1;
-  {
-    CLock hold(qvframe::g_csMess);
-    m_pMessung = CQVMessung::GetMessObject(ulUser);
-    if (m_pMessung == nullptr) {
-      // No table to count in: the timer stays as inert as on a silent channel.
-      m_bActive = 0;
-      return;
+    : m_ulLevel(ulLevel), m_ulUser(ulUser), m_bActive(0) {
+  // A local class shares the constructor's access to the members.
+  struct Active {
+    [[gnu::noinline]] static void Start(CQVMess& timer, const QVWCHAR* name1, const QVWCHAR* name2, bool asked) {
+      if (!asked && OssirU_IsActiveFast(timer.m_ulUser, timer.m_ulLevel) == 0) return;
+      timer.m_pMessung = nullptr;
+      timer.m_pMessStruct = nullptr;
+      timer.m_pName1 = name1;
+      timer.m_pName2 = name2;
+      timer.m_ulStopWatch = 0;
+      timer.m_bActive = 1;
+      {
+        CLock hold(qvframe::g_csMess);
+        timer.m_pMessung = CQVMessung::GetMessObject(timer.m_ulUser);
+        if (timer.m_pMessung == nullptr) {
+          // No table to count in: the timer stays as inert as on a silent channel.
+          timer.m_bActive = 0;
+          return;
+        }
+        timer.m_pMessStruct = timer.m_pMessung->m_aMess;
+        timer.m_pMessung->m_lDepth = Raised(timer.m_pMessung->m_lDepth, 1);
+      }
+      timer.m_ulStopWatch = OpenStopWatch();
+      if (timer.m_ulStopWatch != 0) StopWatch(timer.m_ulStopWatch, 1);
     }
-    m_pMessStruct = m_pMessung->m_aMess;
-    m_pMessung->m_lDepth = Raised(m_pMessung->m_lDepth, 1);
+  };
+  if (ulUser < OSSIRU_FAST_USERS && ulLevel < OSSIRU_FAST_LEVELS) {
+    if (OssirU_IsActiveFast(ulUser, ulLevel) == 0) return;
+    Active::Start(*this, pName1, pName2, true);
+  } else {
+    Active::Start(*this, pName1, pName2, false);
   }
-  m_ulStopWatch = OpenStopWatch();
-  if (m_ulStopWatch != 0) StopWatch(m_ulStopWatch, 1);
 }
 
 CQVMess::~CQVMess() {
@@ -133,11 +145,12 @@ CQVMess::~CQVMess() {
 
 CQVMess& CQVMess::operator=(const CQVMess& other) {
   if (this == &other) return *this;
-  // Read the source first: stopping this timer may release a table.
+  // Read the source first: stopping this timer may release a table. An
+  // inactive source has set no names to read.
   const uint32_t user = other.m_ulUser;
   const uint32_t level = other.m_ulLevel;
-  const QVWCHAR* name1 = other.m_pName1;
-  const QVWCHAR* name2 = other.m_pName2;
+  const QVWCHAR* name1 = other.m_bActive != 0 ? other.m_pName1 : nullptr;
+  const QVWCHAR* name2 = other.m_bActive != 0 ? other.m_pName2 : nullptr;
   this->~CQVMess();
   new (this) CQVMess(user, level, name1, name2);
   return *this;

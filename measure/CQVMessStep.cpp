@@ -102,32 +102,43 @@ class StepLine {
 
 }  // namespace
 
+// An inactive step sets only its level, user and flag: its other fields are
+// never read (the destructor and operator= look at the flag first). The
+// common case, a silent pair of the channel's inline table, returns with no
+// call, no saved register and no stack frame; everything else, the channel's
+// answer for a pair beyond that table included, goes on out of line.
 CQVMessStep::CQVMessStep(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
                          uint32_t ulValue)
-    : m_pMessSteps(nullptr),
-      m_pStep(nullptr),
-      m_pName1(nullptr),
-      m_pName2(nullptr),
-      m_ulValue(kNoValue),
-      m_ulLevel(ulLevel),
-      m_ulUser(ulUser),
-      m_ulStopWatch(0),
-      m_bActive(0) {
-  if (OssirU_IsActiveFast(ulUser, ulLevel) == 0) return;
-  m_pName1 = pName1;
-  m_pName2 = pName2;
-  m_ulValue = ulValue;
-  m_bActive = 1;
-  m_pMessSteps = CQVMessSteps::GetMessObject(ulUser);
-  if (m_pMessSteps == nullptr) {
-    // No table to record in: the step stays as inert as on a silent channel.
-    m_bActive = 0;
-    return;
+    : m_ulLevel(ulLevel), m_ulUser(ulUser), m_bActive(0) {
+  // A local class shares the constructor's access to the members.
+  struct Active {
+    [[gnu::noinline]] static void Start(CQVMessStep& step, const QVWCHAR* name1, const QVWCHAR* name2,
+                                        uint32_t value, bool asked) {
+      if (!asked && OssirU_IsActiveFast(step.m_ulUser, step.m_ulLevel) == 0) return;
+      step.m_pStep = nullptr;
+      step.m_pName1 = name1;
+      step.m_pName2 = name2;
+      step.m_ulValue = value;
+      step.m_ulStopWatch = 0;
+      step.m_bActive = 1;
+      step.m_pMessSteps = CQVMessSteps::GetMessObject(step.m_ulUser);
+      if (step.m_pMessSteps == nullptr) {
+        // No table to record in: the step stays as inert as on a silent channel.
+        step.m_bActive = 0;
+        return;
+      }
+      step.m_pStep = step.m_pMessSteps->m_aMessStep;
+      step.m_pMessSteps->m_lDepth = Raised(step.m_pMessSteps->m_lDepth, 1);
+      step.m_ulStopWatch = OpenStopWatch();
+      if (step.m_ulStopWatch != 0) StopWatch(step.m_ulStopWatch, 1);
+    }
+  };
+  if (ulUser < OSSIRU_FAST_USERS && ulLevel < OSSIRU_FAST_LEVELS) {
+    if (OssirU_IsActiveFast(ulUser, ulLevel) == 0) return;
+    Active::Start(*this, pName1, pName2, ulValue, true);
+  } else {
+    Active::Start(*this, pName1, pName2, ulValue, false);
   }
-  m_pStep = m_pMessSteps->m_aMessStep;
-  m_pMessSteps->m_lDepth = Raised(m_pMessSteps->m_lDepth, 1);
-  m_ulStopWatch = OpenStopWatch();
-  if (m_ulStopWatch != 0) StopWatch(m_ulStopWatch, 1);
 }
 
 CQVMessStep::~CQVMessStep() {
@@ -165,12 +176,14 @@ CQVMessStep::~CQVMessStep() {
 // Each step keeps a stopwatch and a place in the depth of its own.
 CQVMessStep& CQVMessStep::operator=(const CQVMessStep& other) {
   if (this == &other) return *this;
-  // Read the source first: stopping this step may release a table.
+  // Read the source first: stopping this step may release a table. An
+  // inactive source has set no names or number to read.
+  const bool active = other.m_bActive != 0;
   const uint32_t user = other.m_ulUser;
   const uint32_t level = other.m_ulLevel;
-  const QVWCHAR* name1 = other.m_pName1;
-  const QVWCHAR* name2 = other.m_pName2;
-  const uint32_t value = other.m_ulValue;
+  const QVWCHAR* name1 = active ? other.m_pName1 : nullptr;
+  const QVWCHAR* name2 = active ? other.m_pName2 : nullptr;
+  const uint32_t value = active ? other.m_ulValue : kNoValue;
   this->~CQVMessStep();
   new (this) CQVMessStep(user, level, name1, name2, value);
   return *this;

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,6 +306,51 @@ TEST_F(AggregatedTimerTest, AssignmentEndsTheTargetAndRestartsItWithTheSourcesNa
                                              Detail("Inner", "step", 1)};
   EXPECT_EQ(Masked(capture), expected);
   EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+}
+
+TEST_F(AggregatedTimerTest, AssignmentFromASilentTimerTakesOnlyItsUserAndLevel) {
+  // A silent timer sets nothing but its level, user and flag; whatever else
+  // its storage holds must not reach a copy. Here that is a pattern that no
+  // name pointer can survive being printed from.
+  constexpr uint32_t kLater = kLevel + 1;
+  alignas(CQVMess) unsigned char storage[sizeof(CQVMess)];
+  std::memset(storage, 0xA5, sizeof storage);
+  const CQVMess* silent = new (storage) CQVMess(kUser, kLater, kC1, kC2);
+  capture.Activate(kUser, kLater);  // the source's pair is on from now
+  {
+    CQVMess target(kUser, kLevel, kA1, kA2);
+    target = *silent;  // reports Outer, then times a run of the source's pair without names
+  }
+  silent->~CQVMess();
+  const std::vector<std::string> expected = {kHeader, Summary("Outer", "run", 1), kHeader,
+                                             Summary("(null)", "(null)", 1)};
+  EXPECT_EQ(Masked(capture), expected);
+  const std::vector<orbotest::ChannelLine> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3].level, kLater);
+}
+
+TEST_F(AggregatedTimerTest, PairsBeyondTheChannelsInlineTableAskTheChannel) {
+  // Users from 4096 and levels from 32 are not in the channel's inline
+  // table: the timer asks the channel itself, once, and behaves the same.
+  struct Pair {
+    uint32_t user;
+    uint32_t level;
+  };
+  for (const Pair pair : {Pair{4096, kLevel}, Pair{kUser, 32}, Pair{70000, 99}, Pair{4095, 31}}) {
+    capture.Clear();
+    { CQVMess silent(pair.user, pair.level, kA1, kA2); }
+    EXPECT_TRUE(capture.Texts().empty()) << pair.user << "/" << pair.level;
+    capture.Activate(pair.user, pair.level);
+    {
+      CQVMess outer(pair.user, pair.level, kA1, kA2);
+      CQVMess inner(pair.user, pair.level, kB1, kB2);
+    }
+    capture.Activate(pair.user, pair.level, false);
+    EXPECT_EQ(Masked(capture), (std::vector<std::string>{kHeader, Summary("Outer", "run", 1), Detail("Inner", "step", 1)}))
+        << pair.user << "/" << pair.level;
+    EXPECT_EQ(CQVMessungTestPeer::Slot(pair.user < CQVMessung::kRegistrySlots ? pair.user : 0), nullptr);
+  }
 }
 
 TEST_F(AggregatedTimerTest, SelfAssignmentChangesNothing) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -907,6 +909,49 @@ TEST_F(StepTimerTest, AssignmentOfTheLastRunningStepPrintsItsReport) {
   EXPECT_EQ(Masked(capture), (std::vector<std::string>{Line(0, "Target", "")}));
   EXPECT_EQ(CQVMessStepsTestPeer::Slot(kUser), nullptr);
   EXPECT_EQ(CQVMessStepTestPeer::Active(target), 0) << "a copy of a silent step is silent";
+}
+
+TEST_F(StepTimerTest, AssignmentFromASilentStepTakesOnlyItsUserAndLevel) {
+  // A silent step sets nothing but its level, user and flag; whatever else
+  // its storage holds must not reach a copy: no name, no number.
+  constexpr uint32_t kLater = kLevel + 1;
+  alignas(CQVMessStep) unsigned char storage[sizeof(CQVMessStep)];
+  std::memset(storage, 0xA5, sizeof storage);
+  const CQVMessStep* silent = new (storage) CQVMessStep(kUser, kLater, QV_T("Source::s"), QV_T("!"), 9);
+  capture.Activate(kUser, kLater);  // the source's pair is on from now
+  {
+    CQVMessStep target(kUser, kLevel, QV_T("Target"), nullptr);
+    target = *silent;  // reports Target, then runs a step of the source's pair without a name
+    EXPECT_EQ(CQVMessStepTestPeer::Active(target), 1);
+    EXPECT_EQ(CQVMessStepsTestPeer::Slot(kUser)->m_lDepth, 1);
+  }
+  silent->~CQVMessStep();
+  // The nameless step prints no line of its own; its table is released.
+  EXPECT_EQ(Masked(capture), (std::vector<std::string>{Line(0, "Target", "")}));
+  EXPECT_EQ(CQVMessStepsTestPeer::Slot(kUser), nullptr);
+}
+
+TEST_F(StepTimerTest, PairsBeyondTheChannelsInlineTableAskTheChannel) {
+  // Users from 4096 and levels from 32 are not in the channel's inline
+  // table: the step asks the channel itself, once, and behaves the same.
+  struct Pair {
+    uint32_t user;
+    uint32_t level;
+  };
+  for (const Pair pair : {Pair{4096, kLevel}, Pair{kUser, 32}, Pair{70000, 99}, Pair{4095, 31}}) {
+    capture.Clear();
+    { CQVMessStep silent(pair.user, pair.level, QV_T("A"), nullptr); }
+    EXPECT_TRUE(capture.Lines().empty()) << pair.user << "/" << pair.level;
+    capture.Activate(pair.user, pair.level);
+    {
+      CQVMessStep outer(pair.user, pair.level, QV_T("A"), nullptr);
+      CQVMessStep inner(pair.user, pair.level, QV_T("B::b"), nullptr, 4);
+    }
+    capture.Activate(pair.user, pair.level, false);
+    EXPECT_EQ(Masked(capture), (std::vector<std::string>{Line(0, "A", ""), Line(1, " B[4]", " b")}))
+        << pair.user << "/" << pair.level;
+    EXPECT_EQ(CQVMessStepsTestPeer::Slot(pair.user < CQVMessSteps::kRegistrySlots ? pair.user : 0), nullptr);
+  }
 }
 
 TEST_F(StepTimerTest, SelfAssignmentChangesNothing) {
