@@ -2,6 +2,8 @@
 // the fixed-position reader over its field rules and the text's end.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -138,6 +140,10 @@ struct ReadCase {
   Text text;
   GUID guid;
 };
+
+// Names the case in test output; the default printer would dump its bytes,
+// padding included.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class AToGUIDTable : public ::testing::TestWithParam<ReadCase> {};
 

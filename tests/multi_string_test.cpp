@@ -1,6 +1,8 @@
 // Multi-strings: length, copy and search, on buffers that end exactly at the list's final zero.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstddef>
 #include <memory>
 #include <random>
@@ -86,6 +88,10 @@ struct LengthCase {
   TextView list;
   uint32_t length;
 };
+
+// Names the case in test output; the default printer would dump its bytes,
+// padding included.
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 class MStrlenTable : public ::testing::TestWithParam<LengthCase> {};
 
