@@ -59,7 +59,7 @@ const double kInterestingDoubles[] = {0.0,    -0.0,   1.0,     -1.5,    0.1,    
 // and in the form it prints.
 struct Piece {
   std::string leadFormat, leadText, trailFormat, trailText;
-  std::string spec;  // flags, width and precision, '*' where an argument gives them
+  std::string directive;  // flags, width and precision, '*' where an argument gives them
   const SizePrefix* size = nullptr;
   Conversion conversion{'d', Class::Integer};
   bool widthStar = false, precisionStar = false;
@@ -87,19 +87,19 @@ Piece MakePiece(FuzzInput& in) {
   const std::size_t flags = in.Below(5);
   for (std::size_t i = 0; i < flags; ++i) {
     const char f = in.Pick(kFlags);
-    p.spec.push_back(f);
+    p.directive.push_back(f);
     if (f == '-') p.left = true;
   }
   // Stars take arguments; a % conversion is given none.
   switch (in.Below(kind == Class::Percent ? 2 : 3)) {
     case 1:
       p.width = in.Between(1, 400);
-      p.spec += std::to_string(p.width);
+      p.directive += std::to_string(p.width);
       break;
     case 2:
       p.widthStar = true;
       p.width = in.Between(-400, 400);
-      p.spec.push_back('*');
+      p.directive.push_back('*');
       break;
     default:
       break;
@@ -107,18 +107,18 @@ Piece MakePiece(FuzzInput& in) {
   switch (in.Below(kind == Class::Percent ? 3 : 4)) {
     case 1:
       p.hasPrecision = true;
-      p.spec.push_back('.');
+      p.directive.push_back('.');
       break;
     case 2:
       p.hasPrecision = true;
       p.precision = in.Between(0, 400);
-      p.spec += "." + std::to_string(p.precision);
+      p.directive += "." + std::to_string(p.precision);
       break;
     case 3:
       p.precisionStar = true;
       p.precision = in.Between(-50, 400);
       p.hasPrecision = p.precision >= 0;
-      p.spec += ".*";
+      p.directive += ".*";
       break;
     default:
       break;
@@ -220,7 +220,7 @@ void CheckWideBounded(const WideString& expected, std::size_t capacity, const Wi
 template <typename Narrow, typename Wide>
 void CheckPiece(FuzzInput& in, const Piece& p, const std::string& oracleFormat, const std::string* fixed,
                 Narrow narrowArg, Wide wideArg) {
-  const std::string format = p.leadFormat + "%" + p.spec + p.size->engine + p.conversion.letter + p.trailFormat;
+  const std::string format = p.leadFormat + "%" + p.directive + p.size->engine + p.conversion.letter + p.trailFormat;
   const std::string what = Describe(p, format);
   const std::size_t capacity = in.Below(64);
   auto run = [&](auto... args) {
@@ -254,7 +254,7 @@ void CheckPiece(FuzzInput& in, const Piece& p, const std::string& oracleFormat, 
 
 // A piece whose conversion takes no argument (%%): only literal text and a %.
 void CheckPercent(FuzzInput& in, const Piece& p) {
-  const std::string format = p.leadFormat + "%" + p.spec + "%" + p.trailFormat;
+  const std::string format = p.leadFormat + "%" + p.directive + "%" + p.trailFormat;
   const std::string what = Describe(p, format);
   const std::string expected = Oracle(format, 0);
   const std::string narrow = EngineAppend<char>(format.c_str(), 0);
@@ -289,7 +289,7 @@ std::string PointerText(const Piece& p, uintptr_t value) {
 void OnePiece(FuzzInput& in) {
   const Piece p = MakePiece(in);
   const std::string oracleFormat =
-      p.leadFormat + "%" + p.spec + p.size->oracle + p.conversion.letter + p.trailFormat;
+      p.leadFormat + "%" + p.directive + p.size->oracle + p.conversion.letter + p.trailFormat;
   switch (p.conversion.kind) {
     case Class::Integer: {
       const bool isSigned = p.conversion.letter == 'd' || p.conversion.letter == 'i';

@@ -129,7 +129,7 @@ class StringSink {
 namespace detail {
 
 // What one conversion asks for, after the % and before the conversion letter.
-struct Spec {
+struct Directive {
   bool left = false;      // '-'
   bool plus = false;      // '+'
   bool space = false;     // ' '
@@ -170,13 +170,13 @@ Char FromNarrow(char c) {
 }
 
 template <typename Char, typename Sink>
-void PadLeft(Sink& sink, const Spec& spec, std::size_t length) {
-  if (!spec.left && spec.width > length) sink.Fill(Char(' '), spec.width - length);
+void PadLeft(Sink& sink, const Directive& directive, std::size_t length) {
+  if (!directive.left && directive.width > length) sink.Fill(Char(' '), directive.width - length);
 }
 
 template <typename Char, typename Sink>
-void PadRight(Sink& sink, const Spec& spec, std::size_t length) {
-  if (spec.left && spec.width > length) sink.Fill(Char(' '), spec.width - length);
+void PadRight(Sink& sink, const Directive& directive, std::size_t length) {
+  if (directive.left && directive.width > length) sink.Fill(Char(' '), directive.width - length);
 }
 
 // Length of text, but never reading more than limit code units.
@@ -188,36 +188,36 @@ std::size_t BoundedLength(const T* text, bool limited, std::size_t limit) {
 }
 
 template <typename Char, typename Sink, typename T>
-void WriteString(Sink& sink, const Spec& spec, const T* text) {
+void WriteString(Sink& sink, const Directive& directive, const T* text) {
   static const char kNull[] = "(null)";
   if (text == nullptr) {
     // "(null)" stands for the string and is cut by the precision like one.
-    std::size_t n = BoundedLength(kNull, spec.hasPrecision, spec.precision);
-    PadLeft<Char>(sink, spec, n);
+    std::size_t n = BoundedLength(kNull, directive.hasPrecision, directive.precision);
+    PadLeft<Char>(sink, directive, n);
     for (std::size_t i = 0; i < n; ++i) sink.Put(FromNarrow<Char>(kNull[i]));
-    PadRight<Char>(sink, spec, n);
+    PadRight<Char>(sink, directive, n);
     return;
   }
-  const std::size_t n = BoundedLength(text, spec.hasPrecision, spec.precision);
-  PadLeft<Char>(sink, spec, n);
+  const std::size_t n = BoundedLength(text, directive.hasPrecision, directive.precision);
+  PadLeft<Char>(sink, directive, n);
   if (std::is_same<T, Char>::value) {
     sink.Put(reinterpret_cast<const Char*>(text), n);
   } else {
     for (std::size_t i = 0; i < n; ++i) sink.Put(FromNarrow<Char>(static_cast<char>(text[i])));
   }
-  PadRight<Char>(sink, spec, n);
+  PadRight<Char>(sink, directive, n);
 }
 
 template <typename Char, typename Sink>
-void WriteCodeUnit(Sink& sink, const Spec& spec, Char c) {
-  PadLeft<Char>(sink, spec, 1);
+void WriteCodeUnit(Sink& sink, const Directive& directive, Char c) {
+  PadLeft<Char>(sink, directive, 1);
   sink.Put(c);
-  PadRight<Char>(sink, spec, 1);
+  PadRight<Char>(sink, directive, 1);
 }
 
 // Prints an integer of the conversion d i u x X o from its magnitude and sign.
 template <typename Char, typename Sink>
-void WriteInteger(Sink& sink, const Spec& spec, Char conversion, uint64_t magnitude, bool negative) {
+void WriteInteger(Sink& sink, const Directive& directive, Char conversion, uint64_t magnitude, bool negative) {
   const bool isSigned = conversion == Char('d') || conversion == Char('i');
   unsigned base = 10;
   if (conversion == Char('x') || conversion == Char('X')) base = 16;
@@ -231,7 +231,7 @@ void WriteInteger(Sink& sink, const Spec& spec, Char conversion, uint64_t magnit
     ++n;
   }
   // Precision 0 prints no digit for the value 0; otherwise 0 is one digit.
-  if (magnitude == 0 && !(spec.hasPrecision && spec.precision == 0)) {
+  if (magnitude == 0 && !(directive.hasPrecision && directive.precision == 0)) {
     digits[sizeof(digits) / sizeof(digits[0]) - 1] = Char('0');
     n = 1;
   }
@@ -242,33 +242,33 @@ void WriteInteger(Sink& sink, const Spec& spec, Char conversion, uint64_t magnit
   if (isSigned) {
     if (negative) {
       prefix[prefixLength++] = Char('-');
-    } else if (spec.plus) {
+    } else if (directive.plus) {
       prefix[prefixLength++] = Char('+');
-    } else if (spec.space) {
+    } else if (directive.space) {
       prefix[prefixLength++] = Char(' ');
     }
-  } else if (spec.alternate && base == 16 && magnitude != 0) {
+  } else if (directive.alternate && base == 16 && magnitude != 0) {
     prefix[prefixLength++] = Char('0');
     prefix[prefixLength++] = conversion;
   }
 
-  std::size_t zeros = spec.hasPrecision && spec.precision > n ? spec.precision - n : 0;
+  std::size_t zeros = directive.hasPrecision && directive.precision > n ? directive.precision - n : 0;
   // '#' with o makes the first digit a zero.
-  if (spec.alternate && base == 8 && zeros == 0 && (n == 0 || *first != Char('0'))) zeros = 1;
+  if (directive.alternate && base == 8 && zeros == 0 && (n == 0 || *first != Char('0'))) zeros = 1;
   // '0' pads with zeros up to the width, unless a precision or '-' is given.
-  if (spec.zero && !spec.left && !spec.hasPrecision && spec.width > prefixLength + zeros + n) {
-    zeros = spec.width - prefixLength - n;
+  if (directive.zero && !directive.left && !directive.hasPrecision && directive.width > prefixLength + zeros + n) {
+    zeros = directive.width - prefixLength - n;
   }
   const std::size_t length = prefixLength + zeros + n;
-  PadLeft<Char>(sink, spec, length);
+  PadLeft<Char>(sink, directive, length);
   sink.Put(prefix, prefixLength);
   sink.Fill(Char('0'), zeros);
   sink.Put(first, n);
-  PadRight<Char>(sink, spec, length);
+  PadRight<Char>(sink, directive, length);
 }
 
 template <typename Char, typename Sink>
-void WritePointer(Sink& sink, const Spec& spec, const void* pointer) {
+void WritePointer(Sink& sink, const Directive& directive, const void* pointer) {
   constexpr std::size_t kDigits = sizeof(void*) * 2;
   static const char kHex[] = "0123456789ABCDEF";
   Char digits[kDigits];
@@ -277,28 +277,28 @@ void WritePointer(Sink& sink, const Spec& spec, const void* pointer) {
     digits[kDigits - 1 - i] = FromNarrow<Char>(kHex[v & 0xF]);
     v >>= 4;
   }
-  PadLeft<Char>(sink, spec, kDigits);
+  PadLeft<Char>(sink, directive, kDigits);
   sink.Put(digits, kDigits);
-  PadRight<Char>(sink, spec, kDigits);
+  PadRight<Char>(sink, directive, kDigits);
 }
 
 // Puts out narrow ASCII text with the width applied; zeros (when asked for
 // and allowed) go after the sign and after a 0x prefix.
 template <typename Char, typename Sink>
-void WriteNumberText(Sink& sink, const Spec& spec, const char* text, std::size_t n, bool zeroPadAllowed) {
+void WriteNumberText(Sink& sink, const Directive& directive, const char* text, std::size_t n, bool zeroPadAllowed) {
   std::size_t split = 0;
   std::size_t zeros = 0;
-  if (spec.zero && !spec.left && zeroPadAllowed && spec.width > n) {
-    zeros = spec.width - n;
+  if (directive.zero && !directive.left && zeroPadAllowed && directive.width > n) {
+    zeros = directive.width - n;
     if (split < n && (text[split] == '-' || text[split] == '+' || text[split] == ' ')) ++split;
     if (split + 1 < n && text[split] == '0' && (text[split + 1] == 'x' || text[split + 1] == 'X')) split += 2;
   }
   const std::size_t length = n + zeros;
-  PadLeft<Char>(sink, spec, length);
+  PadLeft<Char>(sink, directive, length);
   for (std::size_t i = 0; i < split; ++i) sink.Put(FromNarrow<Char>(text[i]));
   sink.Fill(Char('0'), zeros);
   for (std::size_t i = split; i < n; ++i) sink.Put(FromNarrow<Char>(text[i]));
-  PadRight<Char>(sink, spec, length);
+  PadRight<Char>(sink, directive, length);
 }
 
 #if ORBO_PRINTF_FIXED_TO_CHARS
@@ -307,41 +307,41 @@ constexpr std::size_t kToCharsFixedPrecision = 17;
 // A sign, the 309 integer digits of DBL_MAX, the point and the decimals.
 constexpr std::size_t kToCharsFixedUnits = 1 + (DBL_MAX_10_EXP + 1) + 1 + kToCharsFixedPrecision;
 
-// Whether f / F with this spec take their digits from to_chars: it rounds to
+// Whether f / F with this directive take their digits from to_chars: it rounds to
 // nearest whatever the mode, as snprintf does only in that mode.
-inline bool FixedTakesToChars(const Spec& spec) {
-  return (!spec.hasPrecision || spec.precision <= kToCharsFixedPrecision) && std::fegetround() == FE_TONEAREST;
+inline bool FixedTakesToChars(const Directive& directive) {
+  return (!directive.hasPrecision || directive.precision <= kToCharsFixedPrecision) && std::fegetround() == FE_TONEAREST;
 }
 
 // f / F of a finite double through to_chars. False (nothing written) if
 // to_chars refuses it, so that the caller can ask snprintf instead.
 template <typename Char, typename Sink>
-bool WriteFixedToChars(Sink& sink, const Spec& spec, double value) {
+bool WriteFixedToChars(Sink& sink, const Directive& directive, double value) {
   char text[kToCharsFixedUnits + 1];
   char* first = text;
   // to_chars writes the '-' itself, also of -0.0, as snprintf does.
   if (!std::signbit(value)) {
-    if (spec.plus) {
+    if (directive.plus) {
       *first++ = '+';
-    } else if (spec.space) {
+    } else if (directive.space) {
       *first++ = ' ';
     }
   }
-  const int precision = spec.hasPrecision ? static_cast<int>(spec.precision) : 6;
+  const int precision = directive.hasPrecision ? static_cast<int>(directive.precision) : 6;
   // One unit is kept back for the point that '#' adds to precision 0.
   const std::to_chars_result result =
       std::to_chars(first, text + sizeof text - 1, value, std::chars_format::fixed, precision);
   if (result.ec != std::errc()) return false;
   char* last = result.ptr;
-  if (spec.alternate && precision == 0) *last++ = '.';
-  WriteNumberText<Char>(sink, spec, text, static_cast<std::size_t>(last - text), true);
+  if (directive.alternate && precision == 0) *last++ = '.';
+  WriteNumberText<Char>(sink, directive, text, static_cast<std::size_t>(last - text), true);
   return true;
 }
 #endif
 
 // Prints a double with the conversion e E f F g G a A.
 template <typename Char, typename Sink>
-void WriteDouble(Sink& sink, const Spec& spec, Char conversion, double value) {
+void WriteDouble(Sink& sink, const Directive& directive, Char conversion, double value) {
   const char letter = static_cast<char>(conversion);
   const bool upper = letter == 'E' || letter == 'F' || letter == 'G' || letter == 'A';
   if (!std::isfinite(value)) {
@@ -350,18 +350,18 @@ void WriteDouble(Sink& sink, const Spec& spec, Char conversion, double value) {
     std::size_t n = 0;
     if (std::signbit(value)) {
       text[n++] = '-';
-    } else if (spec.plus) {
+    } else if (directive.plus) {
       text[n++] = '+';
-    } else if (spec.space) {
+    } else if (directive.space) {
       text[n++] = ' ';
     }
     const char* word = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
     for (int i = 0; i < 3; ++i) text[n++] = word[i];
-    WriteNumberText<Char>(sink, spec, text, n, false);
+    WriteNumberText<Char>(sink, directive, text, n, false);
     return;
   }
 #if ORBO_PRINTF_FIXED_TO_CHARS
-  if ((letter == 'f' || letter == 'F') && FixedTakesToChars(spec) && WriteFixedToChars<Char>(sink, spec, value)) {
+  if ((letter == 'f' || letter == 'F') && FixedTakesToChars(directive) && WriteFixedToChars<Char>(sink, directive, value)) {
     return;
   }
 #endif
@@ -370,30 +370,30 @@ void WriteDouble(Sink& sink, const Spec& spec, Char conversion, double value) {
   char format[8];
   std::size_t f = 0;
   format[f++] = '%';
-  if (spec.plus) format[f++] = '+';
-  if (spec.space) format[f++] = ' ';
-  if (spec.alternate) format[f++] = '#';
-  if (spec.hasPrecision) {
+  if (directive.plus) format[f++] = '+';
+  if (directive.space) format[f++] = ' ';
+  if (directive.alternate) format[f++] = '#';
+  if (directive.hasPrecision) {
     format[f++] = '.';
     format[f++] = '*';
   }
   format[f++] = letter;
   format[f] = '\0';
-  const int precision = static_cast<int>(spec.precision);
+  const int precision = static_cast<int>(directive.precision);
 
   char local[128];
-  int n = spec.hasPrecision ? std::snprintf(local, sizeof(local), format, precision, value)
+  int n = directive.hasPrecision ? std::snprintf(local, sizeof(local), format, precision, value)
                             : std::snprintf(local, sizeof(local), format, value);
   if (n < 0) return;  // the C library could not represent it (a precision near INT_MAX)
   if (static_cast<std::size_t>(n) < sizeof(local)) {
-    WriteNumberText<Char>(sink, spec, local, static_cast<std::size_t>(n), true);
+    WriteNumberText<Char>(sink, directive, local, static_cast<std::size_t>(n), true);
     return;
   }
   std::vector<char> large(static_cast<std::size_t>(n) + 1);
-  n = spec.hasPrecision ? std::snprintf(large.data(), large.size(), format, precision, value)
+  n = directive.hasPrecision ? std::snprintf(large.data(), large.size(), format, precision, value)
                         : std::snprintf(large.data(), large.size(), format, value);
   if (n < 0) return;
-  WriteNumberText<Char>(sink, spec, large.data(), static_cast<std::size_t>(n), true);
+  WriteNumberText<Char>(sink, directive, large.data(), static_cast<std::size_t>(n), true);
 }
 
 template <typename Char, typename Sink>
@@ -421,38 +421,38 @@ void FormatTo(Sink& sink, const Char* format, va_list* args) {
       continue;
     }
     const Char* start = p++;
-    detail::Spec spec;
+    detail::Directive directive;
     // The whole conversion is read before any argument is taken, so that an
     // unknown one can be written out without having consumed anything.
     for (;; ++p) {
       if (*p == Char('-')) {
-        spec.left = true;
+        directive.left = true;
       } else if (*p == Char('+')) {
-        spec.plus = true;
+        directive.plus = true;
       } else if (*p == Char(' ')) {
-        spec.space = true;
+        directive.space = true;
       } else if (*p == Char('#')) {
-        spec.alternate = true;
+        directive.alternate = true;
       } else if (*p == Char('0')) {
-        spec.zero = true;
+        directive.zero = true;
       } else {
         break;
       }
     }
     if (*p == Char('*')) {
-      spec.widthStar = true;
+      directive.widthStar = true;
       ++p;
     } else {
-      spec.width = detail::ReadNumber(p);
+      directive.width = detail::ReadNumber(p);
     }
     if (*p == Char('.')) {
       ++p;
-      spec.hasPrecision = true;
+      directive.hasPrecision = true;
       if (*p == Char('*')) {
-        spec.precisionStar = true;
+        directive.precisionStar = true;
         ++p;
       } else {
-        spec.precision = detail::ReadNumber(p);
+        directive.precision = detail::ReadNumber(p);
       }
     }
     Size size = Size::None;
@@ -532,23 +532,23 @@ void FormatTo(Sink& sink, const Char* format, va_list* args) {
       continue;
     }
 
-    if (spec.widthStar) {
+    if (directive.widthStar) {
       const int w = va_arg(*args, int);
       if (w < 0) {
-        spec.left = true;
+        directive.left = true;
         // Negated in unsigned arithmetic: INT_MIN has no positive int.
-        spec.width = static_cast<std::size_t>(0u - static_cast<unsigned>(w));
+        directive.width = static_cast<std::size_t>(0u - static_cast<unsigned>(w));
       } else {
-        spec.width = static_cast<std::size_t>(w);
+        directive.width = static_cast<std::size_t>(w);
       }
     }
-    if (spec.precisionStar) {
+    if (directive.precisionStar) {
       const int precision = va_arg(*args, int);
       if (precision < 0) {
-        spec.hasPrecision = false;
-        spec.precision = 0;
+        directive.hasPrecision = false;
+        directive.precision = 0;
       } else {
-        spec.precision = static_cast<std::size_t>(precision);
+        directive.precision = static_cast<std::size_t>(precision);
       }
     }
 
@@ -582,28 +582,28 @@ void FormatTo(Sink& sink, const Char* format, va_list* args) {
             magnitude = (0u - raw) & (signBit | (signBit - 1));
           }
         }
-        detail::WriteInteger<Char>(sink, spec, conversion, magnitude, negative);
+        detail::WriteInteger<Char>(sink, directive, conversion, magnitude, negative);
         break;
       }
       case Kind::Double:
-        detail::WriteDouble<Char>(sink, spec, conversion, va_arg(*args, double));
+        detail::WriteDouble<Char>(sink, directive, conversion, va_arg(*args, double));
         break;
       case Kind::String:
         if (size == Size::H) {
-          detail::WriteString<Char>(sink, spec, va_arg(*args, const char*));
+          detail::WriteString<Char>(sink, directive, va_arg(*args, const char*));
         } else {
-          detail::WriteString<Char>(sink, spec, va_arg(*args, const Char*));
+          detail::WriteString<Char>(sink, directive, va_arg(*args, const Char*));
         }
         break;
       case Kind::CodeUnit: {
         const unsigned int raw = va_arg(*args, unsigned int);
         const Char c = size == Size::H ? detail::FromNarrow<Char>(static_cast<char>(raw & 0xFFu))
                                        : static_cast<Char>(raw);
-        detail::WriteCodeUnit<Char>(sink, spec, c);
+        detail::WriteCodeUnit<Char>(sink, directive, c);
         break;
       }
       case Kind::Pointer:
-        detail::WritePointer<Char>(sink, spec, va_arg(*args, const void*));
+        detail::WritePointer<Char>(sink, directive, va_arg(*args, const void*));
         break;
       default:
         break;
