@@ -22,11 +22,6 @@ const QVWCHAR kHeader[] =
 const QVWCHAR kSummary[] = QV_T("%-42s - %-30s %5d                                   %9.3lf\r\n");
 const QVWCHAR kDetail[] = QV_T("  %40s - %-30s %5d  %9.3lf  %9.3lf  %9.3lf  %9.3lf\r\n");
 
-// Depths count with wrap-around: a stopwatch-less timer raises the depth
-// for good, and signed overflow must not become undefined behaviour.
-int32_t Raised(int32_t depth, int32_t by) {
-  return static_cast<int32_t>(static_cast<uint32_t>(depth) + static_cast<uint32_t>(by));
-}
 
 }  // namespace
 
@@ -83,13 +78,13 @@ CQVMess::CQVMess(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const
           return;
         }
         timer.m_pMessStruct = timer.m_pMessung->m_aMess;
-        timer.m_pMessung->m_lDepth = Raised(timer.m_pMessung->m_lDepth, 1);
+        timer.m_pMessung->m_lDepth = qvmeasure::Raised(timer.m_pMessung->m_lDepth, 1);
       }
       timer.m_ulStopWatch = OpenStopWatch();
       if (timer.m_ulStopWatch != 0) StopWatch(timer.m_ulStopWatch, 1);
     }
   };
-  if (ulUser < OSSIRU_FAST_USERS && ulLevel < OSSIRU_FAST_LEVELS) {
+  if (OssirU_InFastTable(ulUser, ulLevel)) {
     if (OssirU_IsActiveFast(ulUser, ulLevel) == 0) return;
     Active::Start(*this, pName1, pName2, true);
   } else {
@@ -110,7 +105,7 @@ CQVMess::~CQVMess() {
   // Read before the lock: waiting for it is not part of the section.
   const double t = StopWatch(m_ulStopWatch, 2);
   CLock hold(qvframe::g_csMess);
-  m_pMessung->m_lDepth = Raised(m_pMessung->m_lDepth, -1);
+  m_pMessung->m_lDepth = qvmeasure::Raised(m_pMessung->m_lDepth, -1);
   uint32_t index = 0;
   switch (FindMessStruct(&index)) {
     case eFindStuctAdded: {

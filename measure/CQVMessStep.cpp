@@ -8,6 +8,7 @@
 
 #include "OssirU.h"
 #include "OssirUFastQuery.h"
+#include "TimerRegistry.h"
 #include "Platform.h"
 #include "Text16.h"
 #include "zadavud.h"
@@ -27,11 +28,6 @@ constexpr std::size_t kSplitBelow = 180;
 // The separator after the colon is taken to be two code units wide ("::").
 constexpr std::size_t kSeparatorUnits = 2;
 
-// Depths count with wrap-around: a stopwatch-less step raises the depth for
-// good, and signed overflow must not become undefined behaviour.
-int32_t Raised(int32_t depth, int32_t by) {
-  return static_cast<int32_t>(static_cast<uint32_t>(depth) + static_cast<uint32_t>(by));
-}
 
 // The step's number as the signed 32-bit value that "[%ld]" prints.
 int32_t AsSigned(uint32_t value) {
@@ -128,12 +124,12 @@ CQVMessStep::CQVMessStep(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName
         return;
       }
       step.m_pStep = step.m_pMessSteps->m_aMessStep;
-      step.m_pMessSteps->m_lDepth = Raised(step.m_pMessSteps->m_lDepth, 1);
+      step.m_pMessSteps->m_lDepth = qvmeasure::Raised(step.m_pMessSteps->m_lDepth, 1);
       step.m_ulStopWatch = OpenStopWatch();
       if (step.m_ulStopWatch != 0) StopWatch(step.m_ulStopWatch, 1);
     }
   };
-  if (ulUser < OSSIRU_FAST_USERS && ulLevel < OSSIRU_FAST_LEVELS) {
+  if (OssirU_InFastTable(ulUser, ulLevel)) {
     if (OssirU_IsActiveFast(ulUser, ulLevel) == 0) return;
     Active::Start(*this, pName1, pName2, ulValue, true);
   } else {
@@ -153,7 +149,7 @@ CQVMessStep::~CQVMessStep() {
   }
   const double t = StopWatch(m_ulStopWatch, 2);
   CQVMessSteps& table = *m_pMessSteps;
-  table.m_lDepth = Raised(table.m_lDepth, -1);
+  table.m_lDepth = qvmeasure::Raised(table.m_lDepth, -1);
   if (table.m_ulCount < CQVMessSteps::kRecords) {
     tagQVMessStep& r = table.m_aMessStep[table.m_ulCount];
     r.pName1 = m_pName1;

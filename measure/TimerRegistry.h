@@ -13,6 +13,12 @@ namespace qvmeasure {
 
 constexpr uint32_t kRegistrySlots = 500;
 
+// Depths count with wrap-around: a timer without a stopwatch raises its
+// table's depth for good, and signed overflow must not become undefined behaviour.
+inline int32_t Raised(int32_t depth, int32_t by) {
+  return static_cast<int32_t>(static_cast<uint32_t>(depth) + static_cast<uint32_t>(by));
+}
+
 // A user of 500 or more shares slot 0.
 inline uint32_t SlotOf(uint32_t user) { return user < kRegistrySlots ? user : 0; }
 
