@@ -6,7 +6,11 @@
 #   StopCQVMess; any other undecorated name stays as it is (and so differs);
 # - C++ names lose a calling-convention suffix @n, are demangled with the
 #   target's c++filt, and wchar_t (the 16-bit code unit on Windows) is
-#   written char16_t, the code unit's type on Linux.
+#   written char16_t, the code unit's type on Linux;
+# - the interface's 32-bit integers are long and unsigned long on Windows
+#   (int32_t and uint32_t on Linux): a C++ name that has an int among its
+#   argument types is wrong as it stands and kept so (it then differs), and
+#   long is written int, as on Linux.
 # In: LIBRARY, OBJDUMP, CXXFILT. Out: _actual (list of entries).
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
@@ -58,11 +62,16 @@ if(_mangled)
     if(_name STREQUAL "")
       continue()
     endif()
+    if(_name MATCHES "(^|[^A-Za-z0-9_])int([^A-Za-z0-9_]|$)")
+      list(APPEND _actual "${_name} (an int where the interface has long)")
+      continue()
+    endif()
     # Until nothing changes: one pass cannot see a match next to the last one.
     set(_before "")
     while(NOT _before STREQUAL _name)
       set(_before "${_name}")
       string(REGEX REPLACE "(^|[^A-Za-z0-9_])wchar_t([^A-Za-z0-9_]|$)" "\\1char16_t\\2" _name "${_name}")
+      string(REGEX REPLACE "(^|[^A-Za-z0-9_])long([^A-Za-z0-9_]|$)" "\\1int\\2" _name "${_name}")
     endwhile()
     list(APPEND _actual "${_name}")
   endforeach()

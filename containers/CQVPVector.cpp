@@ -1,5 +1,8 @@
 // The pointer vector family: growth by a fixed step, shrinking, searching and the cursor.
 #include "CQVPVector.h"
+// The members that hosts inline, defined here once more, out of line, for
+// the library's exports.
+#include "CQVPVectorInline.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -22,13 +25,6 @@ uint32_t FirstIndexOf(void* const* slots, uint32_t count, const void* item) {
   return static_cast<uint32_t>(std::find(slots, slots + count, item) - slots);
 }
 
-// Stores item behind the last one and the terminator behind it; there is room.
-void Append(void** slots, uint32_t& count, void* item) {
-  slots[count] = item;
-  ++count;
-  slots[count] = nullptr;
-}
-
 // After a removal: more than one step free and at least one step of items.
 bool ShrinkDue(uint32_t capacity, uint32_t count, int32_t step) {
   const uint32_t unsignedStep = static_cast<uint32_t>(step);
@@ -38,15 +34,6 @@ bool ShrinkDue(uint32_t capacity, uint32_t count, int32_t step) {
 }  // namespace
 
 // ---- CQVPVector -------------------------------------------------------------
-
-CQVPVector::CQVPVector()
-    : m_lNewMemSize(32),
-      m_ulMemSize(0),
-      m_ulCount(0),
-      m_ppVector(nullptr),
-      m_ppInline(nullptr),
-      m_ulInlineSize(0),
-      m_ulNext(0) {}
 
 CQVPVector::~CQVPVector() {
   if (m_ppVector != m_ppInline) qvp::HeapFree(m_ppVector);
@@ -77,40 +64,13 @@ CQVPVector& CQVPVector::operator=(const CQVPVector& other) {
   return *this;
 }
 
-void CQVPVector::SetNewMemSize(int32_t lNewMemSize) {
+void CQVPVector::SetNewMemSize(QVLONG lNewMemSize) {
   if (lNewMemSize > 0) m_lNewMemSize = lNewMemSize;
-}
-
-void* CQVPVector::GetObjectW(uint32_t ulIndex) const { return ulIndex < m_ulCount ? m_ppVector[ulIndex] : nullptr; }
-
-uint32_t CQVPVector::GetObjectCount() const { return m_ulCount; }
-
-void** CQVPVector::GetVector() const { return m_ppVector; }
-
-void CQVPVector::Reset() { m_ulNext = 0; }
-
-uint32_t CQVPVector::GetNext() const { return m_ulNext; }
-
-int32_t CQVPVector::SetNext(uint32_t ulIndex) {
-  if (ulIndex >= m_ulCount) return 0;
-  m_ulNext = ulIndex;
-  return 1;
-}
-
-void* CQVPVector::Next() {
-  if (m_ulNext >= m_ulCount) return nullptr;
-  return m_ppVector[m_ulNext++];
-}
-
-int32_t CQVPVector::Skip() {
-  if (m_ulNext >= m_ulCount) return 0;
-  ++m_ulNext;
-  return 1;
 }
 
 void CQVPVector::SetClassName(const QVWCHAR* /*pName*/) {}
 
-int32_t CQVPVector::ResizeVector(int32_t lDelta) {
+QVBOOL CQVPVector::ResizeVector(QVLONG lDelta) {
   if (lDelta == 0) return 1;
   const int64_t wanted = static_cast<int64_t>(m_ulMemSize) + lDelta;
   if (wanted == 0) return 1;
@@ -136,47 +96,31 @@ int32_t CQVPVector::ResizeVector(int32_t lDelta) {
   return 1;
 }
 
-int32_t CQVPVector::AddObject(void* pObject) {
-  if (pObject == nullptr) return 0;
-  if (m_ulCount + 1 < m_ulMemSize) {
-    Append(m_ppVector, m_ulCount, pObject);
-    return 1;
-  }
-  // One grow step, unless the step is too small to make room for the item
-  // and its terminator (a step of 1 on a vector without an array).
-  int64_t delta = m_lNewMemSize;
-  const int64_t needed = static_cast<int64_t>(m_ulCount) + 2 - static_cast<int64_t>(m_ulMemSize);
-  if (delta < needed) delta = needed;
-  if (ResizeVector(static_cast<int32_t>(delta)) == 0) return 0;
-  Append(m_ppVector, m_ulCount, pObject);
-  return 1;
-}
-
-int32_t CQVPVector::DeleteAll() {
+QVBOOL CQVPVector::DeleteAll() {
   m_ulCount = 0;
   if (m_ulMemSize > static_cast<uint32_t>(m_lNewMemSize)) {
     const int64_t delta = static_cast<int64_t>(m_lNewMemSize) - static_cast<int64_t>(m_ulMemSize);
     // A shrink too large to ask for in one call counts as a failed one.
-    if (delta >= INT32_MIN) static_cast<void>(ResizeVector(static_cast<int32_t>(delta)));
+    if (delta >= INT32_MIN) static_cast<void>(ResizeVector(static_cast<QVLONG>(delta)));
   }
   if (m_ppVector != nullptr) m_ppVector[0] = nullptr;
   return 1;
 }
 
-int32_t CQVPVector::FindObject(void* pObject) const {
+QVBOOL CQVPVector::FindObject(void* pObject) {
   if (pObject == nullptr) return 0;
   return FirstIndexOf(m_ppVector, m_ulCount, pObject) < m_ulCount ? 1 : 0;
 }
 
-uint32_t CQVPVector::GetIndex(void* pObject) const {
+QVULONG CQVPVector::GetIndex(void* pObject) {
   if (pObject == nullptr) return 0xFFFFFFFFu;
   const uint32_t index = FirstIndexOf(m_ppVector, m_ulCount, pObject);
   return index < m_ulCount ? index : 0xFFFFFFFFu;
 }
 
-void CQVPVector::Display() const {}
+void CQVPVector::Display() {}
 
-int32_t CQVPVector::InsertObject(void* pAnchor, void* pObject) {
+QVBOOL CQVPVector::InsertObject(void* pAnchor, void* pObject) {
   if (pAnchor == nullptr || FirstIndexOf(m_ppVector, m_ulCount, pAnchor) == m_ulCount) return 0;
   if (AddObject(pObject) == 0) return 0;
   // The new item stands last. Scanning from the end, everything from the
@@ -190,7 +134,7 @@ int32_t CQVPVector::InsertObject(void* pAnchor, void* pObject) {
   return 1;
 }
 
-int32_t CQVPVector::DelObject(void* pObject) {
+QVBOOL CQVPVector::DelObject(void* pObject) {
   if (pObject == nullptr) return 0;
   const uint32_t index = FirstIndexOf(m_ppVector, m_ulCount, pObject);
   if (index == m_ulCount) return 0;
@@ -202,7 +146,7 @@ int32_t CQVPVector::DelObject(void* pObject) {
   return 1;
 }
 
-int32_t CQVPVector::CutObject(void* pObject) {
+QVBOOL CQVPVector::CutObject(void* pObject) {
   if (pObject == nullptr) return 0;
   const uint32_t index = FirstIndexOf(m_ppVector, m_ulCount, pObject);
   if (index == m_ulCount) return 0;
@@ -216,21 +160,11 @@ int32_t CQVPVector::CutObject(void* pObject) {
 // ---- The inline-storage variants ---------------------------------------------
 // Each starts on its own slots; everything else is CQVPVector's.
 
-CQVPVector4::CQVPVector4() : m_apInline() {
-  m_ppVector = m_ppInline = m_apInline;
-  m_ulMemSize = m_ulInlineSize = sizeof m_apInline / sizeof m_apInline[0];
-}
-
 CQVPVector4::~CQVPVector4() {}
 
 CQVPVector4& CQVPVector4::operator=(const CQVPVector4& other) {
   CQVPVector::operator=(other);
   return *this;
-}
-
-CQVPVector8::CQVPVector8() : m_apInline() {
-  m_ppVector = m_ppInline = m_apInline;
-  m_ulMemSize = m_ulInlineSize = sizeof m_apInline / sizeof m_apInline[0];
 }
 
 CQVPVector8::~CQVPVector8() {}
@@ -240,21 +174,11 @@ CQVPVector8& CQVPVector8::operator=(const CQVPVector8& other) {
   return *this;
 }
 
-CQVPVector16::CQVPVector16() : m_apInline() {
-  m_ppVector = m_ppInline = m_apInline;
-  m_ulMemSize = m_ulInlineSize = sizeof m_apInline / sizeof m_apInline[0];
-}
-
 CQVPVector16::~CQVPVector16() {}
 
 CQVPVector16& CQVPVector16::operator=(const CQVPVector16& other) {
   CQVPVector::operator=(other);
   return *this;
-}
-
-CQVPVector32::CQVPVector32() : m_apInline() {
-  m_ppVector = m_ppInline = m_apInline;
-  m_ulMemSize = m_ulInlineSize = sizeof m_apInline / sizeof m_apInline[0];
 }
 
 CQVPVector32::~CQVPVector32() {}

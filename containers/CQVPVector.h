@@ -4,10 +4,20 @@
 #ifndef ORBODAREDI_CQVPVECTOR_H
 #define ORBODAREDI_CQVPVECTOR_H
 
-#include <stdint.h>
-
 #include "OrboDarediExport.h"
 #include "QVTypes.h"
+
+// The members whose whole work is a few loads and stores on the layout below
+// (the constructors, the cursor, indexing and AddObject, which grows through
+// the exported ResizeVector) are inline for hosts, so that a host's compiler
+// folds them into its loops. The library defines the same bodies, from
+// CQVPVectorInline.h, once out of line and exports them for hosts that call
+// them; its own code calls those exported copies.
+#if defined(ORBO_BUILDING_LIBRARY)
+#define QV_PVECTOR_INLINE
+#else
+#define QV_PVECTOR_INLINE inline
+#endif
 
 // A vector of untyped pointers. It owns its item array, never what the items
 // point to, and compares items by pointer value alone. Slot count always holds
@@ -15,7 +25,7 @@
 class QV_EXPORT CQVPVector {
  public:
   // Grow step 32, no item array yet: an empty vector of capacity 0.
-  CQVPVector();
+  QV_PVECTOR_INLINE CQVPVector();
   // Frees the item array if it is a heap block; never the inline slots.
   ~CQVPVector();
   // Gives this vector its own copy of the other's items, grow step and cursor.
@@ -28,56 +38,56 @@ class QV_EXPORT CQVPVector {
 
   // Sets the number of slots added by a growth and removed by a shrink;
   // values of 0 or less are ignored.
-  void SetNewMemSize(int32_t lNewMemSize);
+  void SetNewMemSize(QVLONG lNewMemSize);
   // The item at ulIndex, or null if ulIndex is not below the count.
-  void* GetObjectW(uint32_t ulIndex) const;
+  QV_PVECTOR_INLINE void* GetObjectW(QVULONG ulIndex);
   // The number of items.
-  uint32_t GetObjectCount() const;
+  QV_PVECTOR_INLINE QVULONG GetObjectCount();
   // The null-terminated item array itself (null before a plain vector's first
   // growth); valid until the next growth or shrink.
-  void** GetVector() const;
+  QV_PVECTOR_INLINE void** GetVector();
   // Sets the cursor to 0.
-  void Reset();
+  QV_PVECTOR_INLINE void Reset();
   // The cursor: the index of the item that Next gives next.
-  uint32_t GetNext() const;
+  QV_PVECTOR_INLINE QVULONG GetNext();
   // Moves the cursor to ulIndex and gives 1 if ulIndex is below the count;
   // else gives 0 and leaves the cursor.
-  int32_t SetNext(uint32_t ulIndex);
+  QV_PVECTOR_INLINE QVBOOL SetNext(QVULONG ulIndex);
   // The item at the cursor, advancing the cursor; null at the end.
-  void* Next();
+  QV_PVECTOR_INLINE void* Next();
   // Advances the cursor and gives 1 if it stands on an item; else gives 0.
-  int32_t Skip();
+  QV_PVECTOR_INLINE QVBOOL Skip();
   // Accepted for callers that name their vectors; the name is not kept.
   void SetClassName(const QVWCHAR* pName);
   // Appends a non-null item, growing by one grow step when full; 1 or 0.
-  int32_t AddObject(void* pObject);
+  QV_PVECTOR_INLINE QVBOOL AddObject(void* pObject);
   // Removes every item and shrinks a larger heap block to one grow step; 1.
-  int32_t DeleteAll();
+  QVBOOL DeleteAll();
   // 1 if the item stands in the vector; 0 for an absent or null item.
-  int32_t FindObject(void* pObject) const;
+  QVBOOL FindObject(void* pObject);
   // The index of the item's first occurrence, or 0xFFFFFFFF.
-  uint32_t GetIndex(void* pObject) const;
+  QVULONG GetIndex(void* pObject);
   // Writes nothing: kept for callers that print their vectors.
-  void Display() const;
+  void Display();
   // Puts pObject immediately before the last occurrence of pAnchor; 1 or 0.
-  int32_t InsertObject(void* pAnchor, void* pObject);
+  QVBOOL InsertObject(void* pAnchor, void* pObject);
   // Removes the item's first occurrence, moving the last item into the gap; 1 or 0.
-  int32_t DelObject(void* pObject);
+  QVBOOL DelObject(void* pObject);
   // Removes the item's first occurrence, keeping the order of the rest; 1 or 0.
-  int32_t CutObject(void* pObject);
+  QVBOOL CutObject(void* pObject);
 
  protected:
   // Changes the capacity by lDelta slots, moving inline items to a heap
   // block on the first growth; 1 or 0. A refused change leaves all as it was.
-  int32_t ResizeVector(int32_t lDelta);
+  QVBOOL ResizeVector(QVLONG lDelta);
 
-  int32_t m_lNewMemSize;
-  uint32_t m_ulMemSize;
-  uint32_t m_ulCount;
+  QVLONG m_lNewMemSize;
+  QVULONG m_ulMemSize;
+  QVULONG m_ulCount;
   void** m_ppVector;
   void** m_ppInline;
-  uint32_t m_ulInlineSize;
-  uint32_t m_ulNext;
+  QVULONG m_ulInlineSize;
+  QVULONG m_ulNext;
 
  private:
   friend struct CQVPVectorTestPeer;
@@ -87,7 +97,7 @@ class QV_EXPORT CQVPVector {
 class QV_EXPORT CQVPVector4 : public CQVPVector {
  public:
   // Starts on the 4 inline slots, all null.
-  CQVPVector4();
+  QV_PVECTOR_INLINE CQVPVector4();
   // Frees the heap block, if the items moved to one.
   ~CQVPVector4();
   // Copies the other's items, grow step and cursor as CQVPVector does.
@@ -103,7 +113,7 @@ class QV_EXPORT CQVPVector4 : public CQVPVector {
 class QV_EXPORT CQVPVector8 : public CQVPVector {
  public:
   // Starts on the 8 inline slots, all null.
-  CQVPVector8();
+  QV_PVECTOR_INLINE CQVPVector8();
   // Frees the heap block, if the items moved to one.
   ~CQVPVector8();
   // Copies the other's items, grow step and cursor as CQVPVector does.
@@ -119,7 +129,7 @@ class QV_EXPORT CQVPVector8 : public CQVPVector {
 class QV_EXPORT CQVPVector16 : public CQVPVector {
  public:
   // Starts on the 16 inline slots, all null.
-  CQVPVector16();
+  QV_PVECTOR_INLINE CQVPVector16();
   // Frees the heap block, if the items moved to one.
   ~CQVPVector16();
   // Copies the other's items, grow step and cursor as CQVPVector does.
@@ -135,7 +145,7 @@ class QV_EXPORT CQVPVector16 : public CQVPVector {
 class QV_EXPORT CQVPVector32 : public CQVPVector {
  public:
   // Starts on the 32 inline slots, all null.
-  CQVPVector32();
+  QV_PVECTOR_INLINE CQVPVector32();
   // Frees the heap block, if the items moved to one.
   ~CQVPVector32();
   // Copies the other's items, grow step and cursor as CQVPVector does.
@@ -146,5 +156,9 @@ class QV_EXPORT CQVPVector32 : public CQVPVector {
  protected:
   void* m_apInline[32];
 };
+
+#if !defined(ORBO_BUILDING_LIBRARY)
+#include "CQVPVectorInline.h"
+#endif
 
 #endif

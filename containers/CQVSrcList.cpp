@@ -39,7 +39,7 @@ void ReleaseRecordStore(CQVPVector32* store) {
 }
 
 // Releases every record that the store holds; the store keeps the stale pointers.
-void ReleaseRecords(const CQVPVector32& store) {
+void ReleaseRecords(CQVPVector32& store) {
   void** slots = store.GetVector();
   const uint32_t count = store.GetObjectCount();
   for (uint32_t i = 0; i < count; ++i) qvp::GlobalRelease(slots[i]);
@@ -74,7 +74,7 @@ CQVSrcList& CQVSrcList::operator=(const CQVSrcList& other) {
   if (copies == nullptr) return *this;
   const uint32_t count = other.m_pVector->GetObjectCount();
   for (uint32_t i = 0; i < count; ++i) {
-    tagQVSrc* copy = CopyOf(*other.GetSrc(i));
+    tagQVSrc* copy = CopyOf(*static_cast<const tagQVSrc*>(other.m_pVector->GetObjectW(i)));
     if (copy == nullptr || copies->AddObject(copy) == 0) {
       qvp::GlobalRelease(copy);
       ReleaseRecords(*copies);
@@ -120,7 +120,7 @@ bool CQVSrcList::AddSrc(const tagQVSrc* pSrc) {
   return true;
 }
 
-bool CQVSrcList::DeleteSrc(uint32_t ulIndex) {
+bool CQVSrcList::DeleteSrc(QVULONG ulIndex) {
   tagQVSrc* record = GetSrc(ulIndex);
   if (record == nullptr) return false;
   // Each record stands once, so its first occurrence is the one at ulIndex.
@@ -129,7 +129,7 @@ bool CQVSrcList::DeleteSrc(uint32_t ulIndex) {
   return true;
 }
 
-void CQVSrcList::Display(uint32_t ulUserId, uint32_t ulLevel) const {
+void CQVSrcList::Display(QVULONG ulUserId, QVULONG ulLevel) {
   if (m_eType == eQVTypeNone) {
     wPrintf(ulUserId, ulLevel, kTitle);
   } else {
@@ -150,17 +150,20 @@ void CQVSrcList::Display(uint32_t ulUserId, uint32_t ulLevel) const {
       bounded[kNameUnits - 1] = 0;
       name = bounded;
     }
-    wPrintf(ulUserId, ulLevel, kRow, r.SlicePos, r.SliceDur, r.TLPos, r.ClipIn, r.ClipOut, r.MarkIn, r.MarkOut,
-            static_cast<int32_t>(r.RenderFile), r.A, name);
+    // %d takes a 32-bit int, which QVLONG (long on Windows) is not by type.
+    wPrintf(ulUserId, ulLevel, kRow, static_cast<int32_t>(r.SlicePos), static_cast<int32_t>(r.SliceDur),
+            static_cast<int32_t>(r.TLPos), static_cast<int32_t>(r.ClipIn), static_cast<int32_t>(r.ClipOut),
+            static_cast<int32_t>(r.MarkIn), static_cast<int32_t>(r.MarkOut), static_cast<int32_t>(r.RenderFile),
+            static_cast<int32_t>(r.A), name);
   }
   wPrintf(ulUserId, ulLevel, kClosing);
 }
 
-tagQVSrc* CQVSrcList::GetSrc(uint32_t ulIndex) const { return static_cast<tagQVSrc*>(m_pVector->GetObjectW(ulIndex)); }
+tagQVSrc* CQVSrcList::GetSrc(QVULONG ulIndex) { return static_cast<tagQVSrc*>(m_pVector->GetObjectW(ulIndex)); }
 
-eQVType CQVSrcList::GetType() const { return m_eType; }
+eQVType CQVSrcList::GetType() { return m_eType; }
 
-bool CQVSrcList::InsertSrc(uint32_t ulIndex, tagQVSrc* pSrc) {
+bool CQVSrcList::InsertSrc(QVULONG ulIndex, tagQVSrc* pSrc) {
   if (pSrc == nullptr) return false;
   tagQVSrc* anchor = GetSrc(ulIndex);
   if (anchor == nullptr) return false;
@@ -169,10 +172,14 @@ bool CQVSrcList::InsertSrc(uint32_t ulIndex, tagQVSrc* pSrc) {
   return m_pVector->InsertObject(anchor, pSrc) != 0;
 }
 
-bool CQVSrcList::ReplaceSrc(uint32_t ulIndex, tagQVSrc* pSrc) {
+bool CQVSrcList::ReplaceSrc(QVULONG ulIndex, tagQVSrc* pSrc) {
   if (pSrc == nullptr || ulIndex >= m_pVector->GetObjectCount()) return false;
+  // A record may stand once only, or it would be released twice; at its own
+  // index it already does, and replacing it by itself changes nothing.
+  void** slots = m_pVector->GetVector();
+  if (slots[ulIndex] == pSrc) return true;
   if (m_pVector->FindObject(pSrc) != 0) return false;
-  m_pVector->GetVector()[ulIndex] = pSrc;
+  slots[ulIndex] = pSrc;
   return true;
 }
 

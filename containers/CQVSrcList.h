@@ -15,15 +15,15 @@
 // target (556 bytes).
 struct tagQVSrc {
   QVWCHAR File[260];    // zero-terminated name of the media file
-  int32_t TLPos;        // position on the timeline
-  int32_t SlicePos;     // slice position
-  int32_t SliceDur;     // slice duration
-  int32_t MarkIn;       // mark-in point
-  int32_t MarkOut;      // mark-out point
-  int32_t ClipIn;       // clip in point
-  int32_t ClipOut;      // clip out point
+  QVLONG  TLPos;        // position on the timeline
+  QVLONG  SlicePos;     // slice position
+  QVLONG  SliceDur;     // slice duration
+  QVLONG  MarkIn;       // mark-in point
+  QVLONG  MarkOut;      // mark-out point
+  QVLONG  ClipIn;       // clip in point
+  QVLONG  ClipOut;      // clip out point
   uint8_t RenderFile;   // render-file flag, 0 or non-zero
-  int32_t A;            // the value of column A
+  QVLONG  A;            // the value of column A
 };
 
 static_assert(offsetof(tagQVSrc, File) == 0, "tagQVSrc layout");
@@ -63,20 +63,22 @@ class QV_EXPORT CQVSrcList {
   // Appends a copy of the whole record; the caller keeps its own.
   bool AddSrc(const tagQVSrc* pSrc);
   // Removes the record at ulIndex and releases it; later records move up one index.
-  bool DeleteSrc(uint32_t ulIndex);
+  bool DeleteSrc(QVULONG ulIndex);
   // Prints the list as a table on the channel (ulUserId, ulLevel).
-  void Display(uint32_t ulUserId, uint32_t ulLevel) const;
+  void Display(QVULONG ulUserId, QVULONG ulLevel);
   // The stored record at ulIndex, for reading and changing in place, or null.
-  tagQVSrc* GetSrc(uint32_t ulIndex) const;
+  tagQVSrc* GetSrc(QVULONG ulIndex);
   // The list's type.
-  eQVType GetType() const;
+  eQVType GetType();
   // Puts the caller's record before the one at ulIndex and takes ownership
   // of it. The record must come from the global allocation function as one
   // tagQVSrc and must not stand in the list already.
-  bool InsertSrc(uint32_t ulIndex, tagQVSrc* pSrc);
+  bool InsertSrc(QVULONG ulIndex, tagQVSrc* pSrc);
   // Stores the caller's record at ulIndex and takes ownership of it, on the
-  // terms of InsertSrc; the replaced record passes back to the caller.
-  bool ReplaceSrc(uint32_t ulIndex, tagQVSrc* pSrc);
+  // terms of InsertSrc; the replaced record passes back to the caller. The
+  // record already standing at ulIndex gives true and changes nothing; one
+  // standing at another index is refused.
+  bool ReplaceSrc(QVULONG ulIndex, tagQVSrc* pSrc);
   // Stores the type; every value is accepted.
   void SetType(eQVType eType);
 

@@ -80,7 +80,7 @@ std::string Describe(const Model& m) {
          std::to_string(m.step) + " cursor " + std::to_string(m.next) + (m.onInline ? " inline" : " heap");
 }
 
-void CheckState(const CQVPVector& v, const Model& m, const std::string& after) {
+void CheckState(CQVPVector& v, const Model& m, const std::string& after) {
   const std::string where = " after " + after + " (model: " + Describe(m) + ")";
   FUZZ_CHECK(v.GetObjectCount() == m.items.size(), "count " + std::to_string(v.GetObjectCount()) + where);
   FUZZ_CHECK(Peer::Capacity(v) == m.capacity, "capacity " + std::to_string(Peer::Capacity(v)) + where);

@@ -6,7 +6,6 @@
 
 #include "ModuleObjects.h"
 #include "OssirU.h"
-#include "OssirUFastQuery.h"
 #include "Platform.h"
 #include "TimerRegistry.h"
 #include "zadavud.h"
@@ -42,27 +41,24 @@ void CQVMessung::Init() { qvmeasure::ClearSlots(m_pMessObj); }
 
 void CQVMessung::Term() { qvmeasure::ReleaseSlots(m_pMessObj); }
 
-CQVMessung* CQVMessung::GetMessObject(uint32_t ulUser) {
+CQVMessung* CQVMessung::GetMessObject(QVULONG ulUser) {
   return qvmeasure::TableOf(m_pMessObj, qvframe::g_csMess, ulUser);
 }
 
-void CQVMessung::DeleteMessObject(uint32_t ulUser) {
+void CQVMessung::DeleteMessObject(QVULONG ulUser) {
   qvmeasure::ReleaseTableOf(m_pMessObj, qvframe::g_csMess, ulUser);
 }
 
 // ---- CQVMess ----------------------------------------------------------------
 
 // An inactive timer sets only its level, user and flag: its other fields are
-// never read (the destructor and operator= look at the flag first). The
-// common case, a silent pair of the channel's inline table, returns with no
-// call, no saved register and no stack frame; everything else, the channel's
-// answer for a pair beyond that table included, goes on out of line.
-CQVMess::CQVMess(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2)
+// never read (the destructor and operator= look at the flag first). A silent
+// channel costs the channel's one query; the active start goes on out of line.
+CQVMess::CQVMess(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2)
     : m_ulLevel(ulLevel), m_ulUser(ulUser), m_bActive(0) {
   // A local class shares the constructor's access to the members.
   struct Active {
-    [[gnu::noinline]] static void Start(CQVMess& timer, const QVWCHAR* name1, const QVWCHAR* name2, bool asked) {
-      if (!asked && OssirU_IsActiveFast(timer.m_ulUser, timer.m_ulLevel) == 0) return;
+    [[gnu::noinline]] static void Start(CQVMess& timer, const QVWCHAR* name1, const QVWCHAR* name2) {
       timer.m_pMessung = nullptr;
       timer.m_pMessStruct = nullptr;
       timer.m_pName1 = name1;
@@ -84,12 +80,8 @@ CQVMess::CQVMess(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const
       if (timer.m_ulStopWatch != 0) StopWatch(timer.m_ulStopWatch, 1);
     }
   };
-  if (OssirU_InFastTable(ulUser, ulLevel)) {
-    if (OssirU_IsActiveFast(ulUser, ulLevel) == 0) return;
-    Active::Start(*this, pName1, pName2, true);
-  } else {
-    Active::Start(*this, pName1, pName2, false);
-  }
+  if (Is_wPrintf_User_Level_Active(ulUser, ulLevel) == 0) return;
+  Active::Start(*this, pName1, pName2);
 }
 
 CQVMess::~CQVMess() {
@@ -106,7 +98,7 @@ CQVMess::~CQVMess() {
   const double t = StopWatch(m_ulStopWatch, 2);
   CLock hold(qvframe::g_csMess);
   m_pMessung->m_lDepth = qvmeasure::Raised(m_pMessung->m_lDepth, -1);
-  uint32_t index = 0;
+  QVULONG index = 0;
   switch (FindMessStruct(&index)) {
     case eFindStuctAdded: {
       tagQVMessStruct& r = m_pMessung->m_aMess[index];
@@ -151,7 +143,7 @@ CQVMess& CQVMess::operator=(const CQVMess& other) {
   return *this;
 }
 
-CQVMess* CQVMess::Start(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2) {
+CQVMess* CQVMess::Start(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2) {
   void* memory = qvp::GlobalAllocate(sizeof(CQVMess));
   if (memory == nullptr) return nullptr;
   return new (memory) CQVMess(ulUser, ulLevel, pName1, pName2);
@@ -165,7 +157,7 @@ CQVMess* CQVMess::Stop(CQVMess* pMess) {
   return nullptr;
 }
 
-eFindStuctRet CQVMess::FindMessStruct(uint32_t* pulIndex) {
+eFindStuctRet CQVMess::FindMessStruct(QVULONG* pulIndex) {
   CQVMessung& table = *m_pMessung;
   for (uint32_t i = 0; i < table.m_ulUsed; ++i) {
     if (table.m_aMess[i].pName1 == m_pName1 && table.m_aMess[i].pName2 == m_pName2) {
@@ -207,12 +199,12 @@ void CQVMess::Print() {
   m_pMessStruct = nullptr;
 }
 
-CQVMess* QV_STDCALL StartCQVMess(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1,
+CQVMess* QV_STDCALL StartCQVMess(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1,
                                  const QVWCHAR* pName2) {
   return CQVMess::Start(ulUser, ulLevel, pName1, pName2);
 }
 
-int32_t QV_STDCALL StopCQVMess(CQVMess* pMess) {
+QVLONG QV_STDCALL StopCQVMess(CQVMess* pMess) {
   CQVMess::Stop(pMess);
   return 0;
 }

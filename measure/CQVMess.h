@@ -13,9 +13,9 @@
 struct tagQVMessStruct {
   const QVWCHAR* pName1;
   const QVWCHAR* pName2;
-  uint32_t ulLevel;
-  uint32_t ulUser;
-  uint32_t ulCount;
+  QVULONG ulLevel;
+  QVULONG ulUser;
+  QVULONG ulCount;
   double dSum;
   double dMin;
   double dMax;
@@ -47,13 +47,13 @@ class QV_EXPORT CQVMessung {
   static void Term();
   // The user's table (slot 0 for users of 500 or more), created on first
   // use; null only when a new table cannot be allocated.
-  static CQVMessung* GetMessObject(uint32_t ulUser);
+  static CQVMessung* GetMessObject(QVULONG ulUser);
   // Releases the user's table, if any. Not while timers of the user run.
-  static void DeleteMessObject(uint32_t ulUser);
+  static void DeleteMessObject(QVULONG ulUser);
 
-  int32_t m_lDepth;
+  QVLONG m_lDepth;
   tagQVMessStruct m_aMess[kRecords];
-  uint32_t m_ulUsed;
+  QVULONG m_ulUsed;
 
  private:
   static CQVMessung* m_pMessObj[kRegistrySlots];
@@ -66,7 +66,7 @@ class QV_EXPORT CQVMess {
   // Starts timing the pair (name1, name2) on the channel (user, level); does
   // nothing at all if that channel is not active now. The names must stay
   // valid until the report of the user's table has been printed.
-  CQVMess(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2);
+  CQVMess(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2);
   // Stops the timer, records its time and, when it was the user's last
   // running timer, prints and releases the table.
   ~CQVMess();
@@ -78,12 +78,12 @@ class QV_EXPORT CQVMess {
   CQVMess(const CQVMess&) = delete;
 
   // A new timer on the heap; null only when it cannot be allocated.
-  static CQVMess* Start(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2);
+  static CQVMess* Start(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2);
   // Stops and frees a timer made by Start; null does nothing. Always null.
   static CQVMess* Stop(CQVMess* pMess);
 
  private:
-  eFindStuctRet FindMessStruct(uint32_t* pulIndex);
+  eFindStuctRet FindMessStruct(QVULONG* pulIndex);
   void Analyse();
   void Print();
 
@@ -91,16 +91,16 @@ class QV_EXPORT CQVMess {
   tagQVMessStruct* m_pMessStruct;
   const QVWCHAR* m_pName1;
   const QVWCHAR* m_pName2;
-  uint32_t m_ulLevel;
-  uint32_t m_ulUser;
-  uint32_t m_ulStopWatch;
-  int32_t m_bActive;
+  QVULONG m_ulLevel;
+  QVULONG m_ulUser;
+  QVULONG m_ulStopWatch;
+  QVBOOL m_bActive;
 };
 
 // CQVMess::Start under a plain name, with the standard calling convention.
-extern "C" QV_PLAIN_EXPORT CQVMess* QV_STDCALL StartCQVMess(uint32_t ulUser, uint32_t ulLevel,
+extern "C" QV_PLAIN_EXPORT CQVMess* QV_STDCALL StartCQVMess(QVULONG ulUser, QVULONG ulLevel,
                                                            const QVWCHAR* pName1, const QVWCHAR* pName2);
 // CQVMess::Stop under a plain name; always 0.
-extern "C" QV_PLAIN_EXPORT int32_t QV_STDCALL StopCQVMess(CQVMess* pMess);
+extern "C" QV_PLAIN_EXPORT QVLONG QV_STDCALL StopCQVMess(CQVMess* pMess);
 
 #endif

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "OssirU.h"
-#include "OssirUFastQuery.h"
 #include "TimerRegistry.h"
 #include "Platform.h"
 #include "Text16.h"
@@ -99,18 +98,15 @@ class StepLine {
 }  // namespace
 
 // An inactive step sets only its level, user and flag: its other fields are
-// never read (the destructor and operator= look at the flag first). The
-// common case, a silent pair of the channel's inline table, returns with no
-// call, no saved register and no stack frame; everything else, the channel's
-// answer for a pair beyond that table included, goes on out of line.
-CQVMessStep::CQVMessStep(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
-                         uint32_t ulValue)
+// never read (the destructor and operator= look at the flag first). A silent
+// channel costs the channel's one query; the active start goes on out of line.
+CQVMessStep::CQVMessStep(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+                         QVULONG ulValue)
     : m_ulLevel(ulLevel), m_ulUser(ulUser), m_bActive(0) {
   // A local class shares the constructor's access to the members.
   struct Active {
     [[gnu::noinline]] static void Start(CQVMessStep& step, const QVWCHAR* name1, const QVWCHAR* name2,
-                                        uint32_t value, bool asked) {
-      if (!asked && OssirU_IsActiveFast(step.m_ulUser, step.m_ulLevel) == 0) return;
+                                        QVULONG value) {
       step.m_pStep = nullptr;
       step.m_pName1 = name1;
       step.m_pName2 = name2;
@@ -129,12 +125,8 @@ CQVMessStep::CQVMessStep(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName
       if (step.m_ulStopWatch != 0) StopWatch(step.m_ulStopWatch, 1);
     }
   };
-  if (OssirU_InFastTable(ulUser, ulLevel)) {
-    if (OssirU_IsActiveFast(ulUser, ulLevel) == 0) return;
-    Active::Start(*this, pName1, pName2, ulValue, true);
-  } else {
-    Active::Start(*this, pName1, pName2, ulValue, false);
-  }
+  if (Is_wPrintf_User_Level_Active(ulUser, ulLevel) == 0) return;
+  Active::Start(*this, pName1, pName2, ulValue);
 }
 
 CQVMessStep::~CQVMessStep() {
@@ -185,8 +177,8 @@ CQVMessStep& CQVMessStep::operator=(const CQVMessStep& other) {
   return *this;
 }
 
-CQVMessStep* CQVMessStep::Start(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
-                                uint32_t ulValue) {
+CQVMessStep* CQVMessStep::Start(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+                                QVULONG ulValue) {
   void* memory = qvp::GlobalAllocate(sizeof(CQVMessStep));
   if (memory == nullptr) return nullptr;
   return new (memory) CQVMessStep(ulUser, ulLevel, pName1, pName2, ulValue);
@@ -362,7 +354,7 @@ void LinearPreOrder(tagQVMessStep* records, int32_t lDepth, int32_t lFirst, int3
 // without recursing: a tree nested as deep as the table is long needs no
 // more stack than a flat one. A range that a table can hold (every report's)
 // takes the linear walk; only a longer one takes the stepping loop.
-void CQVMessStep::Recurse(int32_t lDepth, int32_t lFirst, int32_t lLast) {
+void CQVMessStep::Recurse(QVLONG lDepth, QVLONG lFirst, QVLONG lLast) {
   if (lFirst > lLast) return;
   const auto print = [this](tagQVMessStep* record) { PrintResDebug(record); };
   if (lFirst >= 0 && lLast - lFirst < static_cast<int32_t>(CQVMessSteps::kRecords)) {
@@ -374,7 +366,7 @@ void CQVMessStep::Recurse(int32_t lDepth, int32_t lFirst, int32_t lLast) {
 
 void CQVMessStep::PrintResDebug(tagQVMessStep* pStep) {
   const tagQVMessStep& r = *pStep;
-  if (OssirU_IsActiveFast(r.ulUser, r.ulLevel) == 0) return;
+  if (Is_wPrintf_User_Level_Active(r.ulUser, r.ulLevel) == 0) return;
   if (r.pName1 == nullptr) return;
   const QVWCHAR* name2 = r.pName2 != nullptr ? r.pName2 : QV_T("");
   const std::size_t indent =

@@ -12,12 +12,12 @@
 struct tagQVMessStep {
   const QVWCHAR* pName1;
   const QVWCHAR* pName2;
-  uint32_t ulLevel;
-  uint32_t ulUser;
+  QVULONG ulLevel;
+  QVULONG ulUser;
   double dTime;
-  uint32_t ulValue;  // 0xFFFFFFFF: no number
-  int32_t lDepth;    // the table's depth just after this step stopped
-  int32_t bValid;
+  QVULONG ulValue;  // 0xFFFFFFFF: no number
+  QVLONG lDepth;    // the table's depth just after this step stopped
+  QVBOOL bValid;
 };
 
 // The step table of one user, held in a registry of 500 slots.
@@ -39,13 +39,13 @@ class QV_EXPORT CQVMessSteps {
   static void Term();
   // The user's table (slot 0 for users of 500 or more), created on first
   // use; null only when a new table cannot be allocated.
-  static CQVMessSteps* GetMessObject(uint32_t ulUser);
+  static CQVMessSteps* GetMessObject(QVULONG ulUser);
   // Releases the user's table, if any. Not while steps of the user run.
-  static void DeleteMessObject(uint32_t ulUser);
+  static void DeleteMessObject(QVULONG ulUser);
 
-  int32_t m_lDepth;
+  QVLONG m_lDepth;
   tagQVMessStep m_aMessStep[kRecords];
-  uint32_t m_ulCount;
+  QVULONG m_ulCount;
 
  private:
   static CQVMessSteps* m_pMessObj[kRegistrySlots];
@@ -58,8 +58,8 @@ class QV_EXPORT CQVMessStep {
   // Starts the step (name1, name2, value) on the channel (user, level); does
   // nothing at all if that channel is not active now. value 0xFFFFFFFF
   // means no number. The names must stay valid until the report is printed.
-  CQVMessStep(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
-              uint32_t ulValue = 0xFFFFFFFFu);
+  CQVMessStep(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+              QVULONG ulValue = 0xFFFFFFFFu);
   // Stops the step, records it and, when it was the user's last running
   // step, prints the tree and releases the table.
   ~CQVMessStep();
@@ -69,25 +69,25 @@ class QV_EXPORT CQVMessStep {
   CQVMessStep(const CQVMessStep&) = delete;
 
   // A new step timer on the heap; null only when it cannot be allocated.
-  static CQVMessStep* Start(uint32_t ulUser, uint32_t ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
-                            uint32_t ulValue = 0xFFFFFFFFu);
+  static CQVMessStep* Start(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+                            QVULONG ulValue = 0xFFFFFFFFu);
   // Stops and frees a step made by Start; null does nothing. Always null.
   static CQVMessStep* Stop(CQVMessStep* pStep);
 
  private:
   void Print();
-  void Recurse(int32_t lDepth, int32_t lFirst, int32_t lLast);
+  void Recurse(QVLONG lDepth, QVLONG lFirst, QVLONG lLast);
   void PrintResDebug(tagQVMessStep* pStep);
 
   CQVMessSteps* m_pMessSteps;
   tagQVMessStep* m_pStep;
   const QVWCHAR* m_pName1;
   const QVWCHAR* m_pName2;
-  uint32_t m_ulValue;
-  uint32_t m_ulLevel;
-  uint32_t m_ulUser;
-  uint32_t m_ulStopWatch;
-  int32_t m_bActive;
+  QVULONG m_ulValue;
+  QVULONG m_ulLevel;
+  QVULONG m_ulUser;
+  QVULONG m_ulStopWatch;
+  QVBOOL m_bActive;
 
   friend struct CQVMessStepTestPeer;
 };

@@ -22,10 +22,10 @@ void CQVMessSteps::Init() { qvmeasure::ClearSlots(m_pMessObj); }
 
 void CQVMessSteps::Term() { qvmeasure::ReleaseSlots(m_pMessObj); }
 
-CQVMessSteps* CQVMessSteps::GetMessObject(uint32_t ulUser) {
+CQVMessSteps* CQVMessSteps::GetMessObject(QVULONG ulUser) {
   return qvmeasure::TableOf(m_pMessObj, qvframe::g_csMessSteps, ulUser);
 }
 
-void CQVMessSteps::DeleteMessObject(uint32_t ulUser) {
+void CQVMessSteps::DeleteMessObject(QVULONG ulUser) {
   qvmeasure::ReleaseTableOf(m_pMessObj, qvframe::g_csMessSteps, ulUser);
 }

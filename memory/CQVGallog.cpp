@@ -13,7 +13,7 @@ CQVGallog& CQVGallog::operator=(const CQVGallog& other) {
   return *this;
 }
 
-void* CQVGallog::GAllog(uint32_t ulSize) {
+void* CQVGallog::GAllog(QVULONG ulSize) {
   if (ulSize == 0) return nullptr;
   // The whole reservation must fit 32 bits on every target, so that a size
   // near 4 GiB never wraps into a small reservation.
@@ -37,7 +37,7 @@ void CQVGallog::GFreeg(void* pBlock) {
   qvp::ReleasePages(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(pBlock) - m_ulPageSize));
 }
 
-void* GAllog(uint32_t ulSize) {
+void* GAllog(QVULONG ulSize) {
   CLock hold(qvframe::g_csGallog);
   return qvframe::g_Gallog.GAllog(ulSize);
 }

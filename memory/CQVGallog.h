@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "OrboDarediExport.h"
+#include "QVTypes.h"
 
 // An allocator object needs no lock: it only reads its page size. Blocks are
 // not tied to the object that made them; any object, or the free GFreeg,
@@ -21,16 +22,16 @@ class QV_EXPORT CQVGallog {
   // A zero-filled block of ulSize bytes at the start of its own committed
   // pages, with an inaccessible page on each side; null for a size of 0, a
   // size whose pages do not fit 32 bits, or when the platform refuses.
-  void* GAllog(uint32_t ulSize);
+  void* GAllog(QVULONG ulSize);
   // Releases the block's whole reservation; null does nothing.
   void GFreeg(void* pBlock);
 
  private:
-  uint32_t m_ulPageSize;
+  QVULONG m_ulPageSize;
 };
 
 // GAllog of the library-wide allocator, under the library-wide lock.
-QV_EXPORT void* GAllog(uint32_t ulSize);
+QV_EXPORT void* GAllog(QVULONG ulSize);
 // GFreeg of the library-wide allocator, under the library-wide lock.
 QV_EXPORT void GFreeg(void* pBlock);
 

@@ -1,5 +1,6 @@
 // Public platform types shared by OrboDaredi and its siblings: the 16-bit
-// code unit of all text and the 16-byte GUID record.
+// code unit of all text, the 16-byte GUID record and the 32-bit integers of
+// the exported interface.
 #ifndef ORBODAREDI_QVTYPES_H
 #define ORBODAREDI_QVTYPES_H
 
@@ -33,6 +34,25 @@ typedef struct _GUID {
 #endif
 #define QV_T(s) QV_T_LITERAL(s)
 
+// The 32-bit integers of the exported interface. On Windows they are the
+// types that the product family's own headers use (LONG, ULONG/DWORD, BOOL),
+// so that the decorated names match what its hosts ask for; elsewhere they
+// are the fixed-width types, since long has 64 bits on LP64 targets.
+//   QVLONG   signed 32-bit (the m_l... and l... names)
+//   QVULONG  unsigned 32-bit (the m_ul..., ul... and dw... names)
+//   QVBOOL   a 1-or-0 result or a 32-bit flag (the m_b... and b... names)
+#if defined(_WIN32)
+typedef long QVLONG;
+typedef unsigned long QVULONG;
+typedef int QVBOOL;
+#else
+typedef int32_t QVLONG;
+typedef uint32_t QVULONG;
+typedef int32_t QVBOOL;
+#endif
+
+static_assert(sizeof(QVLONG) == 4 && sizeof(QVULONG) == 4 && sizeof(QVBOOL) == 4,
+              "the interface's integers have 32 bits on every target");
 static_assert(sizeof(QVWCHAR) == 2, "text is made of 16-bit code units");
 static_assert(sizeof(GUID) == 16, "GUID is a 16-byte record");
 

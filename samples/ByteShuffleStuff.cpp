@@ -6,7 +6,7 @@
 #include "Platform.h"
 
 // Untested until the first call of HasMMXSupport or SwapUpperBytes.
-uint32_t ByteShuffleStuff::dw_mmxsupport_already_tested = 0xFFFFFFFFu;
+QVULONG ByteShuffleStuff::dw_mmxsupport_already_tested = 0xFFFFFFFFu;
 
 // The cache is read and written with relaxed atomic accesses: threads making
 // their first call at once may each ask and store the same answer, and
@@ -20,11 +20,14 @@ bool ByteShuffleStuff::HasMMXSupport() {
   return offered;
 }
 
-void ByteShuffleStuff::SwapUpperBytes(uint32_t* pWords, uint32_t ulCount) {
+void ByteShuffleStuff::SwapUpperBytes(QVULONG* pWords, QVULONG ulCount) {
+  // QVULONG is unsigned long on Windows: the same 32 bits as uint32_t, and
+  // the library reaches the caller's words through uint32_t only.
+  uint32_t* words = reinterpret_cast<uint32_t*>(pWords);
   if (HasMMXSupport()) {
-    qvshuffle::SwapUpperBytesMmx(pWords, ulCount);
+    qvshuffle::SwapUpperBytesMmx(words, ulCount);
   } else {
-    qvshuffle::SwapUpperBytesPlain(pWords, ulCount);
+    qvshuffle::SwapUpperBytesPlain(words, ulCount);
   }
 }
 
@@ -67,7 +70,7 @@ void LimitMmxStep(MmxStep step) { (void)step; }
 
 }  // namespace qvshuffle
 
-uint32_t QV_BitToInt(uint32_t ulValue) {
+QVULONG QV_BitToInt(QVULONG ulValue) {
   for (uint32_t bit = 16; bit != 0; --bit) {
     if (((ulValue >> (bit - 1)) & 1u) != 0) return bit;
   }

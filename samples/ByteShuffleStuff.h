@@ -6,17 +6,18 @@
 #include <stdint.h>
 
 #include "OrboDarediExport.h"
+#include "QVTypes.h"
 
 class QV_EXPORT ByteShuffleStuff {
  public:
   // Exchanges bits 0-7 with bits 8-15 of each of ulCount words, in place.
-  static void SwapUpperBytes(uint32_t* pWords, uint32_t ulCount);
+  static void SwapUpperBytes(QVULONG* pWords, QVULONG ulCount);
   // Copies nothing (there is nothing to copy) and gives this object.
   ByteShuffleStuff& operator=(const ByteShuffleStuff& other);
 
  protected:
   // 1: MMX available, 0: not, anything else: not yet tested (0xFFFFFFFF at load).
-  static uint32_t dw_mmxsupport_already_tested;
+  static QVULONG dw_mmxsupport_already_tested;
 
  private:
   // The cached processor test; asks the platform only while untested.
@@ -26,6 +27,6 @@ class QV_EXPORT ByteShuffleStuff {
 };
 
 // 1-based position of the highest set bit among bits 0-15; 0 when none is set.
-QV_EXPORT uint32_t QV_BitToInt(uint32_t ulValue);
+QV_EXPORT QVULONG QV_BitToInt(QVULONG ulValue);
 
 #endif

@@ -62,7 +62,7 @@ void ClearForcedPath() { g_forcedPath.store(-1, std::memory_order_relaxed); }
 }  // namespace testonly
 }  // namespace qvcrc
 
-uint32_t QV_GetCRC1615(const void* pData, uint32_t ulLength) {
+QVULONG QV_GetCRC1615(const void* pData, QVULONG ulLength) {
   // Only a call made before the library's static objects are constructed
   // finds the engine unbuilt; its own answer, 0xFFFFFFFF, is the right one
   // then, and nothing is derived from it.

@@ -5,9 +5,10 @@
 #include <stdint.h>
 
 #include "OrboDarediExport.h"
+#include "QVTypes.h"
 
 // Bits 0-15: CRC-16 (polynomial 0x1021, initial 0, MSB first); bit 16: 0;
 // bits 17-31: the 15-bit CRC (polynomial 0x0123, initial 0, MSB first).
-QV_EXPORT uint32_t QV_GetCRC1615(const void* pData, uint32_t ulLength);
+QV_EXPORT QVULONG QV_GetCRC1615(const void* pData, QVULONG ulLength);
 
 #endif

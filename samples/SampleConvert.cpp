@@ -71,22 +71,26 @@ ConvertPath ActiveConvertPath() {
 }  // namespace testonly
 }  // namespace qvsamples
 
-uint32_t QV_FloatToShort(const float* pSrc, int16_t* pDst, uint32_t ulCount) {
+QVULONG QV_FloatToShort(const float* pSrc, int16_t* pDst, QVULONG ulCount) {
   return qvsamples::ActiveKernels().pfnFloatToShort(pSrc, pDst, ulCount);
 }
 
-uint32_t QV_FadeFloatToShort(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
-  return qvsamples::ActiveKernels().pfnFadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
+QVULONG QV_FadeFloatToShort(const float* pSrc, int16_t* pDst, QVULONG ulCount, float fGain, QVULONG* pulPeak) {
+  // The kernels write a uint32_t; QVULONG is unsigned long on Windows.
+  uint32_t peak = 0;
+  const uint32_t clipped = qvsamples::ActiveKernels().pfnFadeFloatToShort(pSrc, pDst, ulCount, fGain, &peak);
+  *pulPeak = peak;
+  return clipped;
 }
 
-uint32_t QV_FadeShort(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, float fGain) {
+QVULONG QV_FadeShort(const int16_t* pSrc, int16_t* pDst, QVULONG ulCount, float fGain) {
   return qvsamples::ActiveKernels().pfnFadeShort(pSrc, pDst, ulCount, fGain);
 }
 
-void QV_ShortToFloat(const int16_t* pSrc, float* pDst, uint32_t ulCount) {
+void QV_ShortToFloat(const int16_t* pSrc, float* pDst, QVULONG ulCount) {
   qvsamples::ActiveKernels().pfnShortToFloat(pSrc, pDst, ulCount);
 }
 
-uint32_t QV_FadeShortToFloat(const int16_t* pSrc, float* pDst, uint32_t ulCount, float fGain) {
+QVULONG QV_FadeShortToFloat(const int16_t* pSrc, float* pDst, QVULONG ulCount, float fGain) {
   return qvsamples::ActiveKernels().pfnFadeShortToFloat(pSrc, pDst, ulCount, fGain);
 }

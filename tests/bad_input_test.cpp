@@ -334,7 +334,7 @@ struct VectorSnapshot {
   }
 };
 
-VectorSnapshot SnapshotOf(const CQVPVector& v) {
+VectorSnapshot SnapshotOf(CQVPVector& v) {
   VectorSnapshot s{{}, v.GetVector(), CQVPVectorTestPeer::Capacity(v), v.GetNext()};
   for (uint32_t i = 0; i < v.GetObjectCount(); ++i) s.items.push_back(v.GetObjectW(i));
   return s;

@@ -46,7 +46,7 @@ struct CQVPVectorTestPeer {
 };
 
 struct CQVSrcListTestPeer {
-  static const CQVPVector32& Store(const CQVSrcList& list) { return *list.m_pVector; }
+  static CQVPVector32& Store(const CQVSrcList& list) { return *list.m_pVector; }
 };
 
 namespace {
@@ -340,9 +340,9 @@ struct ListState {
   eQVType type;
 };
 
-ListState StateOf(const CQVSrcList& list) {
+ListState StateOf(CQVSrcList& list) {
   ListState s;
-  const CQVPVector32& store = CQVSrcListTestPeer::Store(list);
+  CQVPVector32& store = CQVSrcListTestPeer::Store(list);
   for (uint32_t i = 0; i < store.GetObjectCount(); ++i) {
     s.records.push_back(list.GetSrc(i));
     s.tags.push_back(list.GetSrc(i)->TLPos);
@@ -506,7 +506,7 @@ struct VectorState {
   uint32_t capacity;
 };
 
-VectorState StateOf(const CQVPVector& v) {
+VectorState StateOf(CQVPVector& v) {
   VectorState s;
   for (uint32_t i = 0; i < v.GetObjectCount(); ++i) s.items.push_back(v.GetObjectW(i));
   s.array = v.GetVector();

@@ -68,7 +68,7 @@ std::vector<void*> Fillers(int n) {
 }
 
 // Exactly these items, in order, with the terminator right behind them.
-void ExpectItems(const CQVPVector& v, const std::vector<void*>& items) {
+void ExpectItems(CQVPVector& v, const std::vector<void*>& items) {
   ASSERT_EQ(items.size(), v.GetObjectCount());
   void** slots = v.GetVector();
   if (items.empty() && slots == nullptr) return;
@@ -136,7 +136,7 @@ TYPED_TEST_SUITE(PointerVectorTest, VectorTypes, VectorNames);
 // ---- Construction and growth -------------------------------------------------
 
 TYPED_TEST(PointerVectorTest, StartsEmptyOnItsInlineSlots) {
-  const CQVPVector& view = this->subject;
+  CQVPVector& view = this->subject;
   EXPECT_EQ(0u, view.GetObjectCount());
   EXPECT_EQ(0u, view.GetNext());
   EXPECT_EQ(32, Peer::Step(view));
@@ -698,7 +698,7 @@ struct Model {
   }
 };
 
-void ExpectMatches(const CQVPVector& v, const Model& m) {
+void ExpectMatches(CQVPVector& v, const Model& m) {
   ExpectItems(v, m.items);
   ASSERT_EQ(m.capacity, Peer::Capacity(v));
   ASSERT_EQ(m.onHeap, !Peer::OnInline(v));

@@ -12,7 +12,7 @@
 #include "Platform.h"
 
 struct CQVSrcListTestPeer {
-  static const CQVPVector32& Store(const CQVSrcList& list) { return *list.m_pVector; }
+  static CQVPVector32& Store(const CQVSrcList& list) { return *list.m_pVector; }
 };
 
 struct CQVPVectorTestPeer {
@@ -53,10 +53,10 @@ bool SameRecord(const tagQVSrc& a, const tagQVSrc& b) {
          a.ClipIn == b.ClipIn && a.ClipOut == b.ClipOut && a.RenderFile == b.RenderFile && a.A == b.A;
 }
 
-uint32_t Count(const CQVSrcList& list) { return CQVSrcListTestPeer::Store(list).GetObjectCount(); }
+uint32_t Count(CQVSrcList& list) { return CQVSrcListTestPeer::Store(list).GetObjectCount(); }
 
 // The TLPos tags of the list, in order.
-std::vector<int32_t> Tags(const CQVSrcList& list) {
+std::vector<int32_t> Tags(CQVSrcList& list) {
   std::vector<int32_t> tags;
   for (uint32_t i = 0; i < Count(list); ++i) tags.push_back(list.GetSrc(i)->TLPos);
   EXPECT_EQ(nullptr, list.GetSrc(Count(list)));
@@ -92,7 +92,7 @@ class SourceListTest : public ::testing::Test {
 TEST_F(SourceListTest, NewListIsEmptyOfTypeZeroWithStepOf1024) {
   EXPECT_EQ(eQVTypeNone, list->GetType());
   EXPECT_EQ(nullptr, list->GetSrc(0));
-  const CQVPVector32& store = CQVSrcListTestPeer::Store(*list);
+  CQVPVector32& store = CQVSrcListTestPeer::Store(*list);
   EXPECT_EQ(0u, store.GetObjectCount());
   EXPECT_EQ(1024, CQVPVectorTestPeer::Step(store));
   EXPECT_TRUE(CQVPVectorTestPeer::OnInline(store));
@@ -127,7 +127,7 @@ TEST_F(SourceListTest, ThirtySecondRecordMovesTheStoreToABlockOf1056) {
   for (int32_t tag = 0; tag < 31; ++tag) Add({tag});
   EXPECT_TRUE(CQVPVectorTestPeer::OnInline(CQVSrcListTestPeer::Store(*list)));
   Add({31});
-  const CQVPVector32& store = CQVSrcListTestPeer::Store(*list);
+  CQVPVector32& store = CQVSrcListTestPeer::Store(*list);
   EXPECT_FALSE(CQVPVectorTestPeer::OnInline(store));
   EXPECT_EQ(1056u, CQVPVectorTestPeer::Capacity(store));
   std::vector<int32_t> expected;
@@ -201,12 +201,23 @@ TEST_F(SourceListTest, ARecordAlreadyInTheListIsRefused) {
   Add({1, 2, 3});
   EXPECT_FALSE(list->InsertSrc(0, list->GetSrc(2)));
   EXPECT_FALSE(list->ReplaceSrc(0, list->GetSrc(1)));
-  EXPECT_FALSE(list->ReplaceSrc(1, list->GetSrc(1)));
+  EXPECT_FALSE(list->ReplaceSrc(2, list->GetSrc(0)));
   EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), Tags(*list));
   // A copy of a stored record is a new record.
   EXPECT_TRUE(list->AddSrc(list->GetSrc(0)));
   EXPECT_NE(list->GetSrc(0), list->GetSrc(3));
   EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 1}), Tags(*list));
+}
+
+TEST_F(SourceListTest, ReplacingARecordByItselfChangesNothing) {
+  // At its own index the record stands once already: nothing to refuse.
+  Add({1, 2, 3});
+  tagQVSrc* const middle = list->GetSrc(1);
+  EXPECT_TRUE(list->ReplaceSrc(1, middle));
+  EXPECT_EQ(middle, list->GetSrc(1));
+  EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), Tags(*list));
+  EXPECT_EQ(3u, Count(*list));
+  // It is still the list's own: Destroy in TearDown releases it once.
 }
 
 TEST_F(SourceListTest, DeletionsFromALongListKeepTheOrder) {

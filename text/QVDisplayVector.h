@@ -9,7 +9,7 @@
 
 // Prints the caption, every element (format 1 hex, 2 decimal, 3 binary;
 // size 1 32-bit, 2 16-bit, 3 8-bit), then "\r\n": count + 2 wPrintf calls.
-QV_EXPORT void QVDisplayVector(const QVWCHAR* pCaption, uint32_t ulUserId, uint32_t ulLevel, const void* pData,
-                               uint32_t ulCount, uint32_t ulFormat, uint32_t ulSize);
+QV_EXPORT void QVDisplayVector(const QVWCHAR* pCaption, QVULONG ulUserId, QVULONG ulLevel, const void* pData,
+                               QVULONG ulCount, QVULONG ulFormat, QVULONG ulSize);
 
 #endif

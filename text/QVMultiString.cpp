@@ -20,7 +20,7 @@ const QVWCHAR* FinalZero(const QVWCHAR* pList) {
 
 }  // namespace
 
-uint32_t QV_MStrlen(const QVWCHAR* pList) {
+QVULONG QV_MStrlen(const QVWCHAR* pList) {
   if (pList == nullptr) return 0xFFFFFFFFu;
   // Code units before the final zero, minus one: the empty list wraps to all ones.
   return static_cast<uint32_t>(FinalZero(pList) - pList) - 1u;

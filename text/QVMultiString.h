@@ -9,7 +9,7 @@
 #include "QVTypes.h"
 
 // The list's size in code units minus 2; 0xFFFFFFFF for null and for the empty list.
-QV_EXPORT uint32_t QV_MStrlen(const QVWCHAR* pList);
+QV_EXPORT QVULONG QV_MStrlen(const QVWCHAR* pList);
 
 // Copies the list with its final zero; gives the destination just past it.
 QV_EXPORT QVWCHAR* QV_MStrcpy(QVWCHAR* pDst, const QVWCHAR* pSrc);

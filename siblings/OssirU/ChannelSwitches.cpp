@@ -2,24 +2,16 @@
 // list of range rules for the rest, swapped in whole so that readers need no lock.
 #include "ChannelSwitches.h"
 
-#include "OssirUFastQuery.h"
-
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-// Users 0..4095 and levels 0..31 are one bit each; hosts use users below 500.
-extern "C" {
-std::atomic<uint32_t> OssirU_aActiveBits[OSSIRU_FAST_USERS];
-}
-
 namespace ossiru {
-namespace {
 
-constexpr uint32_t kDenseUsers = OSSIRU_FAST_USERS;
-constexpr uint32_t kDenseLevels = OSSIRU_FAST_LEVELS;
+std::atomic<uint32_t> g_denseSwitches[kDenseUsers];
+
+namespace {
 
 struct RuleList {
   std::vector<std::pair<PairRange, bool>> rules;  // later rules win
@@ -27,16 +19,18 @@ struct RuleList {
 
 std::atomic<const RuleList*> g_rules{nullptr};
 
-// Writers are serialised; every list ever published stays alive until the
-// library unloads, because a reader may still be walking it.
+// Writers are serialised; every list ever published stays alive to the end
+// of the process, because a reader may still be walking it: a query from
+// another library's static destructor comes after this library's own static
+// destructors have run. So the store is never destroyed, like the sink state.
 struct RuleStore {
   std::mutex lock;
   std::vector<std::unique_ptr<RuleList>> lists;
 };
 
 RuleStore& Store() {
-  static RuleStore store;
-  return store;
+  static RuleStore* store = new RuleStore;  // outlives every static destructor
+  return *store;
 }
 
 bool Overlaps(uint32_t first, uint32_t last, uint32_t limit) { return first < limit && first <= last; }
@@ -54,9 +48,9 @@ void SetRange(const PairRange& range, bool active) {
     for (uint32_t level = range.levelFirst; level <= levelLast; ++level) mask |= 1u << level;
     for (uint32_t user = range.userFirst; user <= userLast; ++user) {
       if (active) {
-        OssirU_aActiveBits[user].fetch_or(mask, std::memory_order_relaxed);
+        g_denseSwitches[user].fetch_or(mask, std::memory_order_relaxed);
       } else {
-        OssirU_aActiveBits[user].fetch_and(~mask, std::memory_order_relaxed);
+        g_denseSwitches[user].fetch_and(~mask, std::memory_order_relaxed);
       }
     }
   }
@@ -73,10 +67,7 @@ void SetRange(const PairRange& range, bool active) {
   store.lists.push_back(std::move(next));
 }
 
-bool IsActive(uint32_t user, uint32_t level) {
-  if (user < kDenseUsers && level < kDenseLevels) {
-    return (OssirU_aActiveBits[user].load(std::memory_order_relaxed) >> level & 1u) != 0;
-  }
+bool IsActiveBeyondDense(uint32_t user, uint32_t level) {
   const RuleList* list = g_rules.load(std::memory_order_acquire);
   if (list == nullptr) return false;
   for (auto it = list->rules.rbegin(); it != list->rules.rend(); ++it) {
