@@ -12,8 +12,10 @@
 // the exported ResizeVector) are inline for hosts, so that a host's compiler
 // folds them into its loops. The library defines the same bodies, from
 // CQVPVectorInline.h, once out of line and exports them for hosts that call
-// them; its own code calls those exported copies.
-#if defined(ORBO_BUILDING_LIBRARY)
+// them; its own code calls those exported copies, and so do the unit tests
+// that link the library's objects directly (ORBO_STATIC_CORE).
+#if defined(ORBO_BUILDING_LIBRARY) || defined(ORBO_STATIC_CORE)
+#define QV_PVECTOR_OUT_OF_LINE
 #define QV_PVECTOR_INLINE
 #else
 #define QV_PVECTOR_INLINE inline
@@ -157,7 +159,7 @@ class QV_EXPORT CQVPVector32 : public CQVPVector {
   void* m_apInline[32];
 };
 
-#if !defined(ORBO_BUILDING_LIBRARY)
+#if !defined(QV_PVECTOR_OUT_OF_LINE)
 #include "CQVPVectorInline.h"
 #endif
 

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool hasMmx = qvp::HasMMX();
   for (const Way& way : kWays) {
     if (way.mmx && !hasMmx) continue;
-    std::vector<uint32_t> block(offset + input.size());
-    uint32_t* start = block.data() + offset;
+    std::vector<QVULONG> block(offset + input.size());
+    QVULONG* start = block.data() + offset;
     if (!input.empty()) std::memcpy(start, input.data(), input.size() * sizeof(uint32_t));
     ByteShuffleStuffTestPeer::SetCache(way.mmx ? 1u : 0u);
     qvshuffle::testonly::LimitMmxStep(way.step);

@@ -140,7 +140,7 @@ void CheckFloatToShort(const Case& c, ConvertPath path) {
   const std::string where = std::string(" on the ") + PathName(path) + " path" + c.what;
   FUZZ_CHECK(QV_FloatToShort(src.data(), dst.data(), n) == wantClips, "QV_FloatToShort's clip count" + where);
   FUZZ_CHECK(SameBits(dst.data(), want.data(), n * sizeof(int16_t)), "QV_FloatToShort's samples" + where);
-  uint32_t peak = 0xDEADBEEFu;
+  QVULONG peak = 0xDEADBEEFu;
   FUZZ_CHECK(QV_FadeFloatToShort(src.data(), dst.data(), n, c.gain, &peak) == wantFadedClips,
              "QV_FadeFloatToShort's clip count" + where);
   FUZZ_CHECK(peak == wantPeak, "QV_FadeFloatToShort's peak " + std::to_string(peak) + " want " +

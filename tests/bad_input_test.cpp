@@ -606,7 +606,7 @@ const Row kSampleRows[] = {
          std::vector<int16_t> out(in.size(), 77);
          EXPECT_EQ(QV_FloatToShort(in.data(), out.data(), static_cast<uint32_t>(in.size())), 6u);
          EXPECT_EQ(out, (std::vector<int16_t>{32767, -32768, 32767, -32768, 0, 32767, -32768, 8192}));
-         uint32_t peak = 1;
+         QVULONG peak = 1;
          EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), static_cast<uint32_t>(in.size()), 1.0f, &peak), 6u);
          EXPECT_EQ(peak, 16384u);
        });
@@ -616,7 +616,7 @@ const Row kSampleRows[] = {
        ForEachPath([] {
          const std::vector<float> in = {0.5f, -0.5f, 0.0f};
          std::vector<int16_t> out(in.size(), 77);
-         uint32_t peak = 1;
+         QVULONG peak = 1;
          EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), 3, kNaN, &peak), 0u);
          EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 0}));
          EXPECT_EQ(peak, 0u);
@@ -628,7 +628,7 @@ const Row kSampleRows[] = {
     {"a count of 0 touches no buffer but still writes the peak",
      [](BadInput&) {
        ForEachPath([] {
-         uint32_t peak = 0xDEADBEEFu;
+         QVULONG peak = 0xDEADBEEFu;
          EXPECT_EQ(QV_FloatToShort(nullptr, nullptr, 0), 0u);
          EXPECT_EQ(QV_FadeFloatToShort(nullptr, nullptr, 0, 1.0f, &peak), 0u);
          EXPECT_EQ(peak, 0u);

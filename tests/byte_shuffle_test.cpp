@@ -14,7 +14,7 @@
 
 // Reaches the cache and the private test of ByteShuffleStuff.
 struct ByteShuffleStuffTestPeer {
-  static uint32_t& Cache() { return ByteShuffleStuff::dw_mmxsupport_already_tested; }
+  static QVULONG& Cache() { return ByteShuffleStuff::dw_mmxsupport_already_tested; }
   static bool HasMMXSupport() { return ByteShuffleStuff::HasMMXSupport(); }
 };
 
@@ -38,7 +38,7 @@ class ByteShuffleTest : public ::testing::Test {
   }
 
  private:
-  uint32_t saved_ = 0;
+  QVULONG saved_ = 0;
 };
 
 // One way through SwapUpperBytes: the cache value that picks the path, and
@@ -71,7 +71,7 @@ class ByteShufflePathTest : public ByteShuffleTest, public ::testing::WithParamI
 
   // Swaps count words at words, and checks that the cache still holds the
   // forced value: the path was chosen by it, without asking again.
-  void Swap(uint32_t* words, uint32_t count) {
+  void Swap(QVULONG* words, uint32_t count) {
     ByteShuffleStuff::SwapUpperBytes(words, count);
     ASSERT_EQ(ByteShuffleStuffTestPeer::Cache(), GetParam().cache);
   }
@@ -85,13 +85,13 @@ TEST_P(ByteShufflePathTest, KnownWords) {
   const Case cases[] = {{0x11223344u, 0x11224433u}, {0xAABBCCDDu, 0xAABBDDCCu}, {0x000000FFu, 0x0000FF00u},
                         {0x0000FF00u, 0x000000FFu}, {0xFFFF0000u, 0xFFFF0000u}, {0x00000000u, 0x00000000u},
                         {0xFFFFFFFFu, 0xFFFFFFFFu}, {0x80000180u, 0x80008001u}};
-  std::vector<uint32_t> words;
+  std::vector<QVULONG> words;
   for (const Case& c : cases) words.push_back(c.before);
   Swap(words.data(), static_cast<uint32_t>(words.size()));
   for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(words[i], cases[i].after) << std::hex << cases[i].before;
   // Each word alone, too: a count of 1 is all odd word.
   for (const Case& c : cases) {
-    uint32_t word = c.before;
+    QVULONG word = c.before;
     Swap(&word, 1);
     EXPECT_EQ(word, c.after) << std::hex << c.before;
   }
@@ -106,9 +106,9 @@ TEST_P(ByteShufflePathTest, EveryCountAndOffsetChangesExactlyItsWords) {
   for (uint32_t n : {511u, 512u, 513u, 1023u, 4097u, 65535u}) counts.push_back(n);
   for (uint32_t count : counts) {
     for (uint32_t offset : {0u, 1u, 2u, 3u, 5u, 7u}) {
-      std::vector<uint32_t> buffer(kGuard + offset + count + kGuard);
-      for (uint32_t& w : buffer) w = static_cast<uint32_t>(random());
-      const std::vector<uint32_t> before = buffer;
+      std::vector<QVULONG> buffer(kGuard + offset + count + kGuard);
+      for (QVULONG& w : buffer) w = static_cast<uint32_t>(random());
+      const std::vector<QVULONG> before = buffer;
       Swap(buffer.data() + kGuard + offset, count);
       for (std::size_t i = 0; i < buffer.size(); ++i) {
         const bool inside = i >= kGuard + offset && i < kGuard + offset + count;
@@ -121,9 +121,9 @@ TEST_P(ByteShufflePathTest, EveryCountAndOffsetChangesExactlyItsWords) {
 
 TEST_P(ByteShufflePathTest, SwappingTwiceRestoresTheWords) {
   std::mt19937 random(99);
-  std::vector<uint32_t> words(1001);
-  for (uint32_t& w : words) w = static_cast<uint32_t>(random());
-  const std::vector<uint32_t> original = words;
+  std::vector<QVULONG> words(1001);
+  for (QVULONG& w : words) w = static_cast<uint32_t>(random());
+  const std::vector<QVULONG> original = words;
   Swap(words.data(), 1001);
   EXPECT_NE(words, original);
   Swap(words.data(), 1001);
@@ -131,7 +131,7 @@ TEST_P(ByteShufflePathTest, SwappingTwiceRestoresTheWords) {
 }
 
 TEST_P(ByteShufflePathTest, ACountOfZeroTouchesNothing) {
-  uint32_t word = 0x11223344u;
+  QVULONG word = 0x11223344u;
   Swap(&word, 0);
   EXPECT_EQ(word, 0x11223344u);
   Swap(nullptr, 0);
@@ -141,7 +141,7 @@ TEST_P(ByteShufflePathTest, FloatingPointStillWorksAfterwards) {
   // A missing EMMS leaves the x87 registers tagged full, and the next x87
   // double comes out as NaN (seen on 32-bit x86, where doubles use x87).
   for (uint32_t count : {0u, 1u, 2u, 3u, 64u}) {
-    std::vector<uint32_t> words(count + 1, 0x01020304u);
+    std::vector<QVULONG> words(count + 1, 0x01020304u);
     Swap(words.data(), count);
     volatile double a = 1.5;
     volatile double b = 2.25;
@@ -158,10 +158,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, ByteShufflePathTest, ::testing::ValuesIn(kPaths)
 TEST_F(ByteShuffleTest, BothPathsGiveTheSameBytesForEveryWordPattern) {
   if (!qvp::HasMMX()) GTEST_SKIP() << "this processor has no MMX";
   // Every 16-bit low half, each under two different high halves, through both paths.
-  std::vector<uint32_t> original(65536 * 2 + 1);
+  std::vector<QVULONG> original(65536 * 2 + 1);
   for (uint32_t i = 0; i < original.size(); ++i) original[i] = ((i * 0x9E3779B9u) & 0xFFFF0000u) | (i & 0xFFFFu);
-  std::vector<uint32_t> plain = original;
-  std::vector<uint32_t> mmx = original;
+  std::vector<QVULONG> plain = original;
+  std::vector<QVULONG> mmx = original;
   ByteShuffleStuffTestPeer::Cache() = 0;
   ByteShuffleStuff::SwapUpperBytes(plain.data(), static_cast<uint32_t>(plain.size()));
   ByteShuffleStuffTestPeer::Cache() = 1;
@@ -194,7 +194,7 @@ TEST_F(ByteShuffleTest, TheCacheIsTrustedOnceSetAndFilledWhenUntested) {
     // SwapUpperBytes makes its choice with the same test.
     ByteShuffleStuffTestPeer::Cache() = c.before;
     if (c.before == 1 && !mmx) continue;
-    uint32_t word = 0x11223344u;
+    QVULONG word = 0x11223344u;
     ByteShuffleStuff::SwapUpperBytes(&word, 1);
     EXPECT_EQ(word, 0x11224433u);
     EXPECT_EQ(ByteShuffleStuffTestPeer::Cache(), c.after) << c.before;
@@ -204,7 +204,7 @@ TEST_F(ByteShuffleTest, TheCacheIsTrustedOnceSetAndFilledWhenUntested) {
 TEST_F(ByteShuffleTest, FirstCallsFromManyThreadsAtOnce) {
   ByteShuffleStuffTestPeer::Cache() = 0xFFFFFFFFu;
   constexpr int kThreads = 8;
-  std::vector<std::vector<uint32_t>> buffers(kThreads, std::vector<uint32_t>(4097, 0x11223344u));
+  std::vector<std::vector<QVULONG>> buffers(kThreads, std::vector<QVULONG>(4097, 0x11223344u));
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&buffers, t] {
@@ -212,8 +212,8 @@ TEST_F(ByteShuffleTest, FirstCallsFromManyThreadsAtOnce) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (const std::vector<uint32_t>& words : buffers) {
-    for (uint32_t w : words) ASSERT_EQ(w, 0x11224433u);
+  for (const std::vector<QVULONG>& words : buffers) {
+    for (QVULONG w : words) ASSERT_EQ(w, 0x11224433u);
   }
   EXPECT_EQ(ByteShuffleStuffTestPeer::Cache(), qvp::HasMMX() ? 1u : 0u);
 }

@@ -80,14 +80,14 @@ CQVGallog& HostAllocator() {
   static CQVGallog allocator;
   return allocator;
 }
-void* ObjectAllocate(uint32_t size) { return HostAllocator().GAllog(size); }
+void* ObjectAllocate(QVULONG size) { return HostAllocator().GAllog(size); }
 void ObjectFree(void* block) { HostAllocator().GFreeg(block); }
 
 // The two forms of the allocator: a host's object (no lock) and the free
 // functions on the library-wide allocator (under its lock).
 struct Form {
   const char* name;
-  void* (*allocate)(uint32_t);
+  void* (*allocate)(QVULONG);
   void (*release)(void*);
 };
 const Form kForms[] = {

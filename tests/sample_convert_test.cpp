@@ -118,7 +118,7 @@ TEST_P(SampleConvertCases, FadeFloatToShortStepFollowsTheSampleAndHalvesThePeak)
     SCOPED_TRACE(c.pszName);
     const std::vector<float> in = Repeat(c.afIn);
     std::vector<int16_t> out(in.size(), 0x5A5A);
-    uint32_t ulPeak = 0xDEADBEEF;
+    QVULONG ulPeak = 0xDEADBEEF;
     EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), static_cast<uint32_t>(in.size()), c.fGain, &ulPeak),
               c.ulClips * kRepeats);
     EXPECT_EQ(out, Repeat(c.asOut));
@@ -219,7 +219,7 @@ TEST_P(SampleConvertCases, CountZeroWritesNothingButThePeak) {
   const int16_t asIn[1] = {1000};
   int16_t asOut[1] = {0x5A5A};
   float afOut[1] = {-7.0f};
-  uint32_t ulPeak = 0xDEADBEEF;
+  QVULONG ulPeak = 0xDEADBEEF;
   EXPECT_EQ(QV_FloatToShort(afIn, asOut, 0), 0u);
   EXPECT_EQ(QV_FadeFloatToShort(afIn, asOut, 0, 1.0f, &ulPeak), 0u);
   EXPECT_EQ(ulPeak, 0u);
@@ -402,7 +402,8 @@ void CompareFloatToShort(const char* pszWhat, float fGain, Fast fast, Reference 
       // Out of place.
       std::vector<int16_t> fastOut(offset + n + kGuard, 0x5A5A), referenceOut(fastOut);
       std::vector<float> fastSource(source);
-      uint32_t ulFastPeak = 0xDEADBEEF, ulReferencePeak = 0xBEEFDEAD;
+      QVULONG ulFastPeak = 0xDEADBEEF;
+      uint32_t ulReferencePeak = 0xBEEFDEAD;
       const uint32_t ulFastClips = fast(fastSource.data() + offset, fastOut.data() + offset, n, fGain, &ulFastPeak);
       const uint32_t ulReferenceClips =
           reference(source.data() + offset, referenceOut.data() + offset, n, fGain, &ulReferencePeak);
@@ -431,7 +432,7 @@ void CompareFloatToShort(const char* pszWhat, float fGain, Fast fast, Reference 
 TEST_P(SampleConvertFastPath, FloatToShortMatchesTheReference) {
   CompareFloatToShort(
       "FloatToShort", 1.0f,
-      [](const float* pSrc, int16_t* pDst, uint32_t n, float, uint32_t* pulPeak) {
+      [](const float* pSrc, int16_t* pDst, uint32_t n, float, QVULONG* pulPeak) {
         *pulPeak = 0;
         return QV_FloatToShort(pSrc, pDst, n);
       },
@@ -521,7 +522,8 @@ TEST_P(SampleConvertFastPath, DenseBoundarySamplesMatchTheReference) {
       std::vector<float> source(256);
       for (float& f : source) f = NearScaled(dCentre, fGain, rng);
       std::vector<int16_t> fastOut(source.size()), referenceOut(source.size());
-      uint32_t ulFastPeak = 0, ulReferencePeak = 1;
+      QVULONG ulFastPeak = 0;
+      uint32_t ulReferencePeak = 1;
       ASSERT_EQ(QV_FadeFloatToShort(source.data(), fastOut.data(), 256, fGain, &ulFastPeak),
                 qvsamples::reference::FadeFloatToShort(source.data(), referenceOut.data(), 256, fGain,
                                                        &ulReferencePeak));
@@ -550,7 +552,8 @@ TEST_P(SampleConvertFastPath, StreamedLongBuffersMatchTheReference) {
     for (float fGain : {1.0f, 0.7f, -0.3f}) {
       SCOPED_TRACE(testing::Message() << "gain " << fGain);
       std::vector<int16_t> fastOut(shorts.size(), 0x5A5A), referenceOut(fastOut);
-      uint32_t ulFastPeak = 0, ulReferencePeak = 1;
+      QVULONG ulFastPeak = 0;
+      uint32_t ulReferencePeak = 1;
       ASSERT_EQ(QV_FadeFloatToShort(floats.data() + offset, fastOut.data() + offset, n, fGain, &ulFastPeak),
                 qvsamples::reference::FadeFloatToShort(floats.data() + offset, referenceOut.data() + offset, n, fGain,
                                                        &ulReferencePeak));
@@ -599,7 +602,8 @@ TEST_P(SampleConvertFastPath, OtherRoundingModesGiveTheReferenceBits) {
     SCOPED_TRACE(testing::Message() << "rounding mode " << iMode);
     ASSERT_EQ(std::fesetround(iMode), 0);
     std::vector<int16_t> fastOut(1000), referenceOut(1000);
-    uint32_t ulFastPeak = 0, ulReferencePeak = 1;
+    QVULONG ulFastPeak = 0;
+    uint32_t ulReferencePeak = 1;
     const uint32_t ulFastClips = QV_FadeFloatToShort(source.data(), fastOut.data(), 1000, 0.7f, &ulFastPeak);
     const uint32_t ulReferenceClips =
         qvsamples::reference::FadeFloatToShort(source.data(), referenceOut.data(), 1000, 0.7f, &ulReferencePeak);

@@ -367,10 +367,10 @@ TEST(StressStatelessRoutines, ManyThreadsGetTheSingleThreadedAnswers) {
   // first call also builds its tables: that is raced for as well.
   std::vector<int16_t> wantShorts(floats.size());
   const uint32_t wantClips = QV_FloatToShort(floats.data(), wantShorts.data(), static_cast<uint32_t>(floats.size()));
-  std::vector<uint32_t> words(257);
+  std::vector<QVULONG> words(257);
   for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint32_t>(i * 0x01020304u);
-  std::vector<uint32_t> wantWords = words;
-  for (uint32_t& w : wantWords) w = (w & 0xFFFF0000u) | ((w & 0xFFu) << 8) | ((w >> 8) & 0xFFu);
+  std::vector<QVULONG> wantWords = words;
+  for (QVULONG& w : wantWords) w = (w & 0xFFFF0000u) | ((w & 0xFFu) << 8) | ((w >> 8) & 0xFFu);
 
   std::vector<uint32_t> crcs(kThreads);
   const Clock::time_point deadline = Clock::now() + kTimeBudget;
@@ -382,7 +382,7 @@ TEST(StressStatelessRoutines, ManyThreadsGetTheSingleThreadedAnswers) {
       std::vector<int16_t> shorts(floats.size());
       ASSERT_EQ(QV_FloatToShort(floats.data(), shorts.data(), static_cast<uint32_t>(floats.size())), wantClips);
       ASSERT_EQ(shorts, wantShorts);
-      std::vector<uint32_t> mine = words;
+      std::vector<QVULONG> mine = words;
       ByteShuffleStuff::SwapUpperBytes(mine.data(), static_cast<uint32_t>(mine.size()));
       ASSERT_EQ(mine, wantWords);
       ASSERT_EQ(QV_MStrFind(list, QV_T("xy")), list + 3);

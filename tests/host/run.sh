@@ -17,6 +17,9 @@ prefix="$work/moved"
 cmake -S "$here" -B "$work/host" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log"
 cmake --build "$work/host" > "$work/build.log"
 LD_LIBRARY_PATH="$prefix/lib:${LD_LIBRARY_PATH:-}" "$work/host/orbo_host"
+LD_LIBRARY_PATH="$prefix/lib:${LD_LIBRARY_PATH:-}" "$work/host/orbo_contract_host" 2> "$work/contract.log" ||
+  { cat "$work/contract.log"; exit 1; }
+LD_LIBRARY_PATH="$prefix/lib:${LD_LIBRARY_PATH:-}" "$work/host/orbo_inline_host"
 
 pcdir=$(dirname "$(find "$prefix" -name OrboDaredi.pc | head -n 1)")
 flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs OrboDaredi)
