@@ -1,17 +1,20 @@
 // Pointer vector benchmarks beside std::vector, absl::InlinedVector and
 // boost::container::small_vector: short inline vectors, long appends,
-// walking and unordered removal from the middle.
+// walking and unordered removal from the middle. Built as a host is, on the
+// installed header: the members that the header inlines are folded here,
+// growth and removal call the shared library.
 #include <benchmark/benchmark.h>
 
 #include <absl/container/inlined_vector.h>
 #include <boost/container/small_vector.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
 
-#include "CQVPVector.h"
+#include <OrboDaredi/OrboDaredi.h>
 
 namespace {
 
@@ -75,7 +78,7 @@ template <typename V>
 void BM_Append10000(benchmark::State& state) {
   for (auto _ : state) {
     V v;
-    if constexpr (kOurs<V>) v.SetNewMemSize(static_cast<int32_t>(state.range(0)));
+    if constexpr (kOurs<V>) v.SetNewMemSize(static_cast<QVLONG>(state.range(0)));
     Fill(v, kLong);
     if constexpr (kOurs<V>) {
       benchmark::DoNotOptimize(v.GetVector());
@@ -113,6 +116,34 @@ BENCHMARK_TEMPLATE(BM_Walk10000, CQVPVector);
 BENCHMARK_TEMPLATE(BM_Walk10000, std::vector<void*>);
 BENCHMARK_TEMPLATE(BM_Walk10000, absl::InlinedVector<void*, 32>);
 BENCHMARK_TEMPLATE(BM_Walk10000, boost::container::small_vector<void*, 32>);
+
+// The walk by index: GetObjectW for ours, operator[] for the peers.
+template <typename V>
+void BM_WalkIndexed10000(benchmark::State& state) {
+  V v;
+  Fill(v, kLong);
+  for (auto _ : state) {
+    if constexpr (kOurs<V>) {
+      const QVULONG count = v.GetObjectCount();
+      for (QVULONG i = 0; i < count; ++i) {
+        void* item = v.GetObjectW(i);
+        benchmark::DoNotOptimize(item);
+      }
+    } else {
+      const std::size_t count = v.size();
+      for (std::size_t i = 0; i < count; ++i) {
+        void* item = v[i];
+        benchmark::DoNotOptimize(item);
+      }
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLong);
+}
+
+BENCHMARK_TEMPLATE(BM_WalkIndexed10000, CQVPVector);
+BENCHMARK_TEMPLATE(BM_WalkIndexed10000, std::vector<void*>);
+BENCHMARK_TEMPLATE(BM_WalkIndexed10000, absl::InlinedVector<void*, 32>);
+BENCHMARK_TEMPLATE(BM_WalkIndexed10000, boost::container::small_vector<void*, 32>);
 
 // The same walk over the null-terminated array that GetVector hands out.
 void BM_Walk10000_GetVector(benchmark::State& state) {

@@ -1,14 +1,17 @@
-// Timers: the cost of a timed section for both kinds of timer, against the
-// floor of two bare clock reads, and the cost of a full step report.
+// Timers: the cost of a timed section for both kinds of timer, built as a
+// host on the shared library, against the floor of two bare clock reads
+// (for the active timers) and the floor of an exported constructor and
+// destructor around one channel query (for the inactive ones); and the cost
+// of a full step report.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
-#include "CQVMess.h"
-#include "CQVMessStep.h"
-#include "OssirU.h"
+#include <OrboDaredi/OrboDaredi.h>
+
 #include "Platform.h"
+#include "TimerFloor.h"
 
 namespace {
 
@@ -38,6 +41,16 @@ void BM_ClockFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ClockFloor);
+
+// What every exported timer must pay on a silent channel.
+void BM_InactiveFloor(benchmark::State& state) {
+  QuietChannel();
+  for (auto _ : state) {
+    CTimerFloor floor(kSilentUser, kLevel, kInner1, kInner2);
+    benchmark::DoNotOptimize(&floor);
+  }
+}
+BENCHMARK(BM_InactiveFloor);
 
 void BM_AggregatedInactive(benchmark::State& state) {
   QuietChannel();
@@ -111,7 +124,7 @@ void StepReport(benchmark::State& state, bool chain) {
     r.ulUser = kUser;
     r.dTime = 0.125 * k;
     r.ulValue = k;
-    r.lDepth = chain ? static_cast<int32_t>(inner - k) : 1;
+    r.lDepth = chain ? static_cast<QVLONG>(inner - k) : 1;
     r.bValid = 1;
   }
   const uint64_t droppedBefore = g_dropped;

@@ -1,2 +1,13 @@
-# Timers: aggregated and step timers beside the floor of two clock reads.
-orbo_add_benchmark(NAME timer_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/timer_bench.cpp LIBRARIES OrboDarediCore)
+# Timers: aggregated and step timers, built as a host on the shared library,
+# beside the floor of two clock reads and the floor of an inactive timer (an
+# exported constructor and destructor around one channel query, in a small
+# shared library of the benchmark's own).
+add_library(orbo_bench_timer_floor SHARED
+  ${CMAKE_CURRENT_SOURCE_DIR}/floor/TimerFloor.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/floor/TimerFloor.cpp)
+target_compile_definitions(orbo_bench_timer_floor PRIVATE ORBO_BENCH_FLOOR_BUILDING)
+target_link_libraries(orbo_bench_timer_floor PUBLIC OrboDaredi::OrboDaredi)
+orbo_target_defaults(orbo_bench_timer_floor)
+orbo_add_benchmark(NAME timer_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/timer_bench.cpp
+  LIBRARIES OrboDaredi::OrboDaredi orbo_bench_timer_floor orbo_platform)
+target_include_directories(timer_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/floor)

@@ -10,6 +10,13 @@
 
 #include "CQVPVector.h"
 
+// The growth branch of AddObject is the rare one.
+#if defined(__GNUC__) || defined(__clang__)
+#define QV_PVECTOR_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#else
+#define QV_PVECTOR_UNLIKELY(condition) (condition)
+#endif
+
 namespace qvpvector_detail {
 
 // Nulls n slots with one plain store each, which the compiler merges into
@@ -69,17 +76,27 @@ QV_PVECTOR_INLINE QVBOOL CQVPVector::Skip() {
 
 QV_PVECTOR_INLINE QVBOOL CQVPVector::AddObject(void* pObject) {
   if (pObject == nullptr) return 0;
+  const QVULONG ulCount = m_ulCount;
   // Growth when no slot remains besides the terminator's (or there is no
   // array at all): one grow step, except that a step of 1 on a vector without
   // an array takes two slots, for the item and its terminator. A failed
   // growth leaves the vector as it was.
-  if (m_ulCount + 1 >= m_ulMemSize) {
+  if (QV_PVECTOR_UNLIKELY(ulCount + 1 >= m_ulMemSize)) {
     const QVLONG lDelta = m_ulMemSize == 0 && m_lNewMemSize < 2 ? 2 : m_lNewMemSize;
-    if (ResizeVector(lDelta) == 0) return 0;
+    if (ResizeVector(lDelta) == 0) {
+      // ResizeVector leaves the count alone. Storing it once more lets every
+      // way out of here end on a known count, so that a host's compiler
+      // keeps the count of a loop of appends in a register.
+      m_ulCount = ulCount;
+      return 0;
+    }
   }
-  m_ppVector[m_ulCount] = pObject;
-  ++m_ulCount;
-  m_ppVector[m_ulCount] = nullptr;
+  // The array read once: a store of an item may alias a pointer field as far
+  // as the compiler knows, and would make it read the field again.
+  void** const ppVector = m_ppVector;
+  ppVector[ulCount] = pObject;
+  ppVector[ulCount + 1] = nullptr;
+  m_ulCount = ulCount + 1;
   return 1;
 }
 
