@@ -4,6 +4,7 @@
 // build here rather than in a host.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "ByteShuffleStuff.h"
 #include "CQVDualCRC.h"
@@ -48,6 +49,39 @@ static_assert(Is(offsetof(GUID, Data1), 0) && Is(offsetof(GUID, Data2), 4) && Is
                   Is(offsetof(GUID, Data4), 8),
               "GUID fields");
 static_assert(Is(sizeof(QVWCHAR), 2), "QVWCHAR");
+
+// The 32-bit fields keep the interface's types: long and unsigned long on
+// Windows, whose hosts declare them so; int32_t and uint32_t elsewhere.
+static_assert(sizeof(QVLONG) == 4 && sizeof(QVULONG) == 4 && sizeof(QVBOOL) == 4, "32-bit vocabulary");
+#if defined(_WIN32)
+static_assert(std::is_same<QVLONG, long>::value && std::is_same<QVULONG, unsigned long>::value &&
+                  std::is_same<QVBOOL, int>::value,
+              "the Windows types of the interface");
+#else
+static_assert(std::is_same<QVLONG, int32_t>::value && std::is_same<QVULONG, uint32_t>::value &&
+                  std::is_same<QVBOOL, int32_t>::value,
+              "the fixed-width types of the interface");
+#endif
+
+template <typename Field, typename Vocabulary>
+constexpr bool kTyped = std::is_same<Field, Vocabulary>::value;
+
+static_assert(kTyped<decltype(tagQVMessStruct::ulLevel), QVULONG> && kTyped<decltype(tagQVMessStruct::ulUser), QVULONG> &&
+                  kTyped<decltype(tagQVMessStruct::ulCount), QVULONG>,
+              "tagQVMessStruct field types");
+static_assert(kTyped<decltype(CQVMessung::m_lDepth), QVLONG> && kTyped<decltype(CQVMessung::m_ulUsed), QVULONG>,
+              "CQVMessung field types");
+static_assert(kTyped<decltype(tagQVMessStep::ulLevel), QVULONG> && kTyped<decltype(tagQVMessStep::ulUser), QVULONG> &&
+                  kTyped<decltype(tagQVMessStep::ulValue), QVULONG> &&
+                  kTyped<decltype(tagQVMessStep::lDepth), QVLONG> && kTyped<decltype(tagQVMessStep::bValid), QVBOOL>,
+              "tagQVMessStep field types");
+static_assert(kTyped<decltype(CQVMessSteps::m_lDepth), QVLONG> && kTyped<decltype(CQVMessSteps::m_ulCount), QVULONG>,
+              "CQVMessSteps field types");
+static_assert(kTyped<decltype(tagQVSrc::TLPos), QVLONG> && kTyped<decltype(tagQVSrc::SlicePos), QVLONG> &&
+                  kTyped<decltype(tagQVSrc::SliceDur), QVLONG> && kTyped<decltype(tagQVSrc::MarkIn), QVLONG> &&
+                  kTyped<decltype(tagQVSrc::MarkOut), QVLONG> && kTyped<decltype(tagQVSrc::ClipIn), QVLONG> &&
+                  kTyped<decltype(tagQVSrc::ClipOut), QVLONG> && kTyped<decltype(tagQVSrc::A), QVLONG>,
+              "tagQVSrc field types");
 
 // Aggregated timers: the record of a name pair and the table of a user.
 static_assert(Is(offsetof(tagQVMessStruct, pName1), 0, 0, 0), "tagQVMessStruct::pName1");
@@ -95,6 +129,10 @@ struct PointerVectorLayout : CQVPVector {
     static_assert(Is(offsetof(PointerVectorLayout, m_ppInline), 16, 16, 24), "CQVPVector::m_ppInline");
     static_assert(Is(offsetof(PointerVectorLayout, m_ulInlineSize), 20, 20, 32), "CQVPVector::m_ulInlineSize");
     static_assert(Is(offsetof(PointerVectorLayout, m_ulNext), 24, 24, 36), "CQVPVector::m_ulNext");
+    static_assert(kTyped<decltype(m_lNewMemSize), QVLONG> && kTyped<decltype(m_ulMemSize), QVULONG> &&
+                      kTyped<decltype(m_ulCount), QVULONG> && kTyped<decltype(m_ulInlineSize), QVULONG> &&
+                      kTyped<decltype(m_ulNext), QVULONG>,
+                  "CQVPVector field types");
   }
 };
 static_assert(Is(sizeof(CQVPVector), 28, 28, 40), "CQVPVector");

@@ -174,4 +174,28 @@ TEST(OssirUEnvironmentTest, OssirUActiveIsReadAtLoadAndMalformedItemsAreNamed) {
   EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
+// Runs in a child process (see below): a query made at exit, after OssirU's
+// own static objects are gone, still walks live rules.
+void QueryLate() {
+  std::printf("late query: %d\n", Is_wPrintf_User_Level_Active(5000, 1));
+  std::fflush(stdout);
+}
+
+TEST(OssirUExitProbe, AQueryAtExitFindsTheRules) {
+  if (std::getenv("ORBO_OSSIRU_EXIT_PROBE") == nullptr) GTEST_SKIP() << "only in the child process";
+  // Registered before OssirU's first rule exists, so it runs after
+  // everything that OssirU registers for exit.
+  ASSERT_EQ(std::atexit(QueryLate), 0);
+  ASSERT_EQ(OssirU_SetActiveRange(5000, 5000, 1, 1, 1), 1);
+  EXPECT_NE(Is_wPrintf_User_Level_Active(5000, 1), 0);
+}
+
+TEST(OssirUExitTest, TheRulesOutliveTheLibrarysStaticObjects) {
+  std::string output;
+  const int status =
+      orbotest::RunThisProgram({{"ORBO_OSSIRU_EXIT_PROBE", "1"}}, {"--gtest_filter=OssirUExitProbe.*"}, output);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("late query: 1"), std::string::npos) << output;
+}
+
 }  // namespace
