@@ -24,7 +24,7 @@ class ORBO_BENCH_FLOOR_API CTimerFloor {
   // Does nothing.
   ~CTimerFloor();
 
- private:
+  // What an inactive timer stores.
   QVULONG m_ulLevel;
   QVULONG m_ulUser;
   QVBOOL m_bActive;
