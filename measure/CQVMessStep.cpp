@@ -398,5 +398,5 @@ void CQVMessStep::PrintResDebug(tagQVMessStep* pStep) {
   line.Spaces(indent);
   line.Text(right);
   line.Text(name2);
-  wPrintf(r.ulUser, r.ulLevel, kStepLine, r.lDepth, r.dTime, line.Finish());
+  wPrintf(r.ulUser, r.ulLevel, kStepLine, static_cast<int32_t>(r.lDepth), r.dTime, line.Finish());
 }
