@@ -673,10 +673,10 @@ TEST(WideText, Utf8OfEveryCodePointMatchesTheSystem) {
   EXPECT_TRUE(qvp::WideToUtf8(text.c_str()) == expected);
 }
 
-// ---- The fixed notation through to_chars ------------------------------------
-// f and F with a precision up to 17 take their digits from std::to_chars; each
-// of these checks holds the engine against the C library's snprintf, which for
-// the fixed notation is exact on glibc and on mingw-w64 alike.
+// ---- The fixed notation, on the timers' own precisions ----------------------
+// Each of these checks holds the engine's exact digits against the C library's
+// snprintf, which for the fixed notation is exact on glibc and on mingw-w64
+// alike. The other conversions and the long precisions follow below.
 
 // snprintf into a buffer that always suffices here (a fixed double with 17
 // decimals and a field of 400 stay below 420 units, three of them below 1100).
@@ -846,38 +846,9 @@ TEST(PrintfFixed, TiesRoundToEvenAndSignsSurviveAsInSnprintf) {
   EXPECT_EQ(EngineText("[%08.3f][%-8.3f][%+08.2F]", -1.5, -1.5, 2.005), "[-001.500][-1.500  ][+0002.00]");
 }
 
-TEST(PrintfFixed, OtherRoundingModesAreLeftToSnprintf) {
-  // snprintf rounds by the current mode, to_chars always to nearest: in any
-  // other mode the engine asks snprintf, so that both still agree.
-  const int saved = std::fegetround();
-  const int modes[] = {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO, FE_TONEAREST};
-  const double values[] = {0.0001, -0.0001, 2.0625, 1.0 / 3.0, -2.0 / 3.0, 0.5, 1e-300, 123.4565};
-  bool modeChangedAnything = false;
-  for (int mode : modes) {
-    ASSERT_EQ(std::fesetround(mode), 0);
-    for (double v : values) {
-      for (int precision : {0, 3, 17}) {
-        const std::string want = SnprintfText("%.*f", precision, v);
-        EXPECT_EQ(EngineText("%.*f", precision, v), want) << "mode " << mode << ", " << Hex(v);
-        if (mode != FE_TONEAREST) {
-          std::fesetround(FE_TONEAREST);
-          modeChangedAnything = modeChangedAnything || SnprintfText("%.*f", precision, v) != want;
-          std::fesetround(mode);
-        }
-      }
-    }
-  }
-  std::fesetround(saved);
-  // glibc follows the mode, so the cases above do see it there (mingw-w64's
-  // printf always rounds to nearest).
-  if (orbotest::CLibraryPrintfIsC99()) {
-    EXPECT_TRUE(modeChangedAnything);
-  }
-}
-
 TEST(PrintfFixed, PointStaysAPointUnderACommaLocale) {
-  // The fixed notation no longer asks the C library, whose point follows
-  // LC_NUMERIC: a host that switches to such a locale still gets "1.500".
+  // No conversion asks the C library, whose point follows LC_NUMERIC: a host
+  // that switches to such a locale still gets "1.500".
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
   const char* comma = nullptr;
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "German_Germany.1252"}) {
@@ -890,10 +861,11 @@ TEST(PrintfFixed, PointStaysAPointUnderACommaLocale) {
     std::setlocale(LC_NUMERIC, saved.c_str());
     GTEST_SKIP() << "no locale with a decimal comma is installed";
   }
-  const std::string engine = EngineText("%9.3lf|%.0f|%#.0f|%.17f", 1.5, 2.5, 2.0, 0.1);
+  const std::string engine = EngineText("%9.3lf|%.0f|%#.0f|%.17f|%.2e|%g|%#.0e|%a", 1.5, 2.5, 2.0, 0.1, 1.5, 0.25,
+                                        3.0, 1.5);
   const WideString wide = WideAppended(QV_T("%9.3lf"), -1.5);
   std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(engine, "    1.500|2|2.|0.10000000000000001") << comma;
+  EXPECT_EQ(engine, "    1.500|2|2.|0.10000000000000001|1.50e+00|0.25|3.e+00|0x1.8p+0") << comma;
   EXPECT_EQ(wide, QV_T("   -1.500")) << comma;
 }
 

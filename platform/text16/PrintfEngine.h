@@ -10,15 +10,12 @@
 //   every platform.
 // - d i u x X o take 32 bits with no size, h, l or I32; 64 bits with ll or
 //   I64; hh narrows to 8 bits.
-// - e E f F g G a A take a double; l is accepted and ignored. The digits
-//   come from the C library's snprintf (correctly rounded on glibc); infinity
-//   and NaN are spelt here as glibc spells them ("inf", "-inf", "nan",
-//   "-nan", upper case for E F G A), so they read the same everywhere.
-//   f and F with a precision of at most 17 (or none, which means 6) take
-//   their digits from std::to_chars instead, where the standard library has
-//   it: the same digits as snprintf in the "C" locale, ties to even, without
-//   a call into the C library and always with a '.'. Under a rounding mode
-//   other than to-nearest they go to snprintf, which rounds by the mode.
+// - e E f F g G a A take a double; l is accepted and ignored. The engine
+//   formats them itself from the exact binary value (PrintfFloat.h): the
+//   digits are correctly rounded by the current rounding direction (ties to
+//   even when to nearest), the point is always '.', and infinity and NaN are
+//   spelt as glibc spells them ("inf", "-inf", "nan", "-nan", upper case for
+//   E F G A), so that every platform and C library prints the same text.
 // - %p prints the pointer as upper-case hex digits, zero-padded to the
 //   pointer's width (8 digits on 32-bit targets, 16 on 64-bit), no prefix.
 // - flags - + space # 0, width and precision (digits or *; a negative *
@@ -33,31 +30,15 @@
 #ifndef ORBODAREDI_PRINTFENGINE_H
 #define ORBODAREDI_PRINTFENGINE_H
 
-#include <cfenv>
-#include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <type_traits>
-#include <vector>
 
-#if defined(__has_include)
-#if __has_include(<charconv>)
-#include <charconv>
-#endif
-#endif
-
-// std::to_chars for double with a format and a precision (C++17, libstdc++ 11
-// and later, MSVC); without it every double goes through snprintf.
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-#define ORBO_PRINTF_FIXED_TO_CHARS 1
-#else
-#define ORBO_PRINTF_FIXED_TO_CHARS 0
-#endif
+#include "PrintfField.h"
+#include "PrintfFloat.h"
 
 namespace qvp {
 namespace text16 {
@@ -128,20 +109,6 @@ class StringSink {
 
 namespace detail {
 
-// What one conversion asks for, after the % and before the conversion letter.
-struct Directive {
-  bool left = false;      // '-'
-  bool plus = false;      // '+'
-  bool space = false;     // ' '
-  bool alternate = false; // '#'
-  bool zero = false;      // '0'
-  bool widthStar = false;
-  bool precisionStar = false;
-  bool hasPrecision = false;
-  std::size_t width = 0;
-  std::size_t precision = 0;
-};
-
 enum class Size { None, H, HH, L, LL, I32, I64, W };
 
 // Digits in a format saturate here, so that no count can overflow.
@@ -161,22 +128,6 @@ std::size_t ReadNumber(const Char*& p) {
     ++p;
   }
   return value;
-}
-
-// Converts a narrow code unit to the engine's one without sign extension.
-template <typename Char>
-Char FromNarrow(char c) {
-  return static_cast<Char>(static_cast<unsigned char>(c));
-}
-
-template <typename Char, typename Sink>
-void PadLeft(Sink& sink, const Directive& directive, std::size_t length) {
-  if (!directive.left && directive.width > length) sink.Fill(Char(' '), directive.width - length);
-}
-
-template <typename Char, typename Sink>
-void PadRight(Sink& sink, const Directive& directive, std::size_t length) {
-  if (directive.left && directive.width > length) sink.Fill(Char(' '), directive.width - length);
 }
 
 // Length of text, but never reading more than limit code units.
@@ -280,120 +231,6 @@ void WritePointer(Sink& sink, const Directive& directive, const void* pointer) {
   PadLeft<Char>(sink, directive, kDigits);
   sink.Put(digits, kDigits);
   PadRight<Char>(sink, directive, kDigits);
-}
-
-// Puts out narrow ASCII text with the width applied; zeros (when asked for
-// and allowed) go after the sign and after a 0x prefix.
-template <typename Char, typename Sink>
-void WriteNumberText(Sink& sink, const Directive& directive, const char* text, std::size_t n, bool zeroPadAllowed) {
-  std::size_t split = 0;
-  std::size_t zeros = 0;
-  if (directive.zero && !directive.left && zeroPadAllowed && directive.width > n) {
-    zeros = directive.width - n;
-    if (split < n && (text[split] == '-' || text[split] == '+' || text[split] == ' ')) ++split;
-    if (split + 1 < n && text[split] == '0' && (text[split + 1] == 'x' || text[split + 1] == 'X')) split += 2;
-  }
-  const std::size_t length = n + zeros;
-  PadLeft<Char>(sink, directive, length);
-  for (std::size_t i = 0; i < split; ++i) sink.Put(FromNarrow<Char>(text[i]));
-  sink.Fill(Char('0'), zeros);
-  for (std::size_t i = split; i < n; ++i) sink.Put(FromNarrow<Char>(text[i]));
-  PadRight<Char>(sink, directive, length);
-}
-
-#if ORBO_PRINTF_FIXED_TO_CHARS
-// The largest precision that the fixed notation takes from to_chars.
-constexpr std::size_t kToCharsFixedPrecision = 17;
-// A sign, the 309 integer digits of DBL_MAX, the point and the decimals.
-constexpr std::size_t kToCharsFixedUnits = 1 + (DBL_MAX_10_EXP + 1) + 1 + kToCharsFixedPrecision;
-
-// Whether f / F with this directive take their digits from to_chars: it rounds to
-// nearest whatever the mode, as snprintf does only in that mode.
-inline bool FixedTakesToChars(const Directive& directive) {
-  return (!directive.hasPrecision || directive.precision <= kToCharsFixedPrecision) && std::fegetround() == FE_TONEAREST;
-}
-
-// f / F of a finite double through to_chars. False (nothing written) if
-// to_chars refuses it, so that the caller can ask snprintf instead.
-template <typename Char, typename Sink>
-bool WriteFixedToChars(Sink& sink, const Directive& directive, double value) {
-  char text[kToCharsFixedUnits + 1];
-  char* first = text;
-  // to_chars writes the '-' itself, also of -0.0, as snprintf does.
-  if (!std::signbit(value)) {
-    if (directive.plus) {
-      *first++ = '+';
-    } else if (directive.space) {
-      *first++ = ' ';
-    }
-  }
-  const int precision = directive.hasPrecision ? static_cast<int>(directive.precision) : 6;
-  // One unit is kept back for the point that '#' adds to precision 0.
-  const std::to_chars_result result =
-      std::to_chars(first, text + sizeof text - 1, value, std::chars_format::fixed, precision);
-  if (result.ec != std::errc()) return false;
-  char* last = result.ptr;
-  if (directive.alternate && precision == 0) *last++ = '.';
-  WriteNumberText<Char>(sink, directive, text, static_cast<std::size_t>(last - text), true);
-  return true;
-}
-#endif
-
-// Prints a double with the conversion e E f F g G a A.
-template <typename Char, typename Sink>
-void WriteDouble(Sink& sink, const Directive& directive, Char conversion, double value) {
-  const char letter = static_cast<char>(conversion);
-  const bool upper = letter == 'E' || letter == 'F' || letter == 'G' || letter == 'A';
-  if (!std::isfinite(value)) {
-    // glibc's spelling, written here so that every C library gives the same.
-    char text[5];
-    std::size_t n = 0;
-    if (std::signbit(value)) {
-      text[n++] = '-';
-    } else if (directive.plus) {
-      text[n++] = '+';
-    } else if (directive.space) {
-      text[n++] = ' ';
-    }
-    const char* word = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
-    for (int i = 0; i < 3; ++i) text[n++] = word[i];
-    WriteNumberText<Char>(sink, directive, text, n, false);
-    return;
-  }
-#if ORBO_PRINTF_FIXED_TO_CHARS
-  if ((letter == 'f' || letter == 'F') && FixedTakesToChars(directive) && WriteFixedToChars<Char>(sink, directive, value)) {
-    return;
-  }
-#endif
-  // The C library formats the digits; the width is applied above, so that a
-  // wide field never needs a wide narrow buffer.
-  char format[8];
-  std::size_t f = 0;
-  format[f++] = '%';
-  if (directive.plus) format[f++] = '+';
-  if (directive.space) format[f++] = ' ';
-  if (directive.alternate) format[f++] = '#';
-  if (directive.hasPrecision) {
-    format[f++] = '.';
-    format[f++] = '*';
-  }
-  format[f++] = letter;
-  format[f] = '\0';
-  const int precision = static_cast<int>(directive.precision);
-
-  char local[128];
-  int n = directive.hasPrecision ? std::snprintf(local, sizeof(local), format, precision, value)
-                            : std::snprintf(local, sizeof(local), format, value);
-  if (n < 0) return;  // the C library could not represent it (a precision near INT_MAX)
-  if (static_cast<std::size_t>(n) < sizeof(local)) {
-    WriteNumberText<Char>(sink, directive, local, static_cast<std::size_t>(n), true);
-    return;
-  }
-  std::vector<char> large(static_cast<std::size_t>(n) + 1);
-  n = directive.hasPrecision ? std::snprintf(large.data(), large.size(), format, precision, value)
-                        : std::snprintf(large.data(), large.size(), format, value);
-  if (n < 0) return;
-  WriteNumberText<Char>(sink, directive, large.data(), static_cast<std::size_t>(n), true);
 }
 
 template <typename Char, typename Sink>

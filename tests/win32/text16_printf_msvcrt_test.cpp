@@ -179,6 +179,17 @@ TEST_F(PrintfAgainstMsvcrtTwoDigitExponent, TheTimersFieldOnTimesAroundTheMillis
   }
 }
 
+TEST_F(PrintfAgainstMsvcrtTwoDigitExponent, AlternateGeneralKeepsItsZerosAfterACarry) {
+  // glibc drops these zeros; the runtime keeps them, as C99 and the engine do.
+  Mismatches m;
+  for (const char* format : {"%#g", "%#G", "%#.2g", "%#.1g", "%#12.3g", "%#.3g"}) {
+    const WideString wide = Widen(format);
+    for (double v : {999999.5, -999999.5, 99.5, 9.5, 999.7, 99999.96, 9.9996, 0.0996}) {
+      m.Check(format, Engine(wide.c_str(), v), Runtime(wide.c_str(), v));
+    }
+  }
+}
+
 TEST(PrintfAgainstMsvcrt, StringsAndCodeUnitsInEveryWidthAndPrecision) {
   Mismatches m;
   for (const std::string& flags : orbotest::FlagSets("-0")) {
