@@ -4,6 +4,8 @@
 // instantiation (growing and bounded), and the narrow result widened for the
 // 16-bit instantiation and for WideFormat.
 #include <cinttypes>
+#include <cmath>
+#include <cstdlib>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +62,7 @@ const double kInterestingDoubles[] = {0.0,    -0.0,   1.0,     -1.5,    0.1,    
 struct Piece {
   std::string leadFormat, leadText, trailFormat, trailText;
   std::string directive;  // flags, width and precision, '*' where an argument gives them
+  std::string flags, widthText;  // the directive's flags, and its width as written
   const SizePrefix* size = nullptr;
   Conversion conversion{'d', Class::Integer};
   bool widthStar = false, precisionStar = false;
@@ -88,17 +91,20 @@ Piece MakePiece(FuzzInput& in) {
   for (std::size_t i = 0; i < flags; ++i) {
     const char f = in.Pick(kFlags);
     p.directive.push_back(f);
+    p.flags.push_back(f);
     if (f == '-') p.left = true;
   }
   // Stars take arguments; a % conversion is given none.
   switch (in.Below(kind == Class::Percent ? 2 : 3)) {
     case 1:
       p.width = in.Between(1, 400);
-      p.directive += std::to_string(p.width);
+      p.widthText = std::to_string(p.width);
+      p.directive += p.widthText;
       break;
     case 2:
       p.widthStar = true;
       p.width = in.Between(-400, 400);
+      p.widthText = "*";
       p.directive.push_back('*');
       break;
     default:
@@ -286,6 +292,24 @@ std::string PointerText(const Piece& p, uintptr_t value) {
   return p.leadText + field + p.trailText;
 }
 
+// '#' g with P significant digits takes the scientific form when that form's
+// exponent X is below -4 or at least P, and is then, by C99's definition, e
+// with precision P - 1. glibc drops the zeros that '#' keeps when rounding
+// carried into that form ("%#g" of 999999.5 is "1.e+06", not "1.00000e+06"),
+// so the oracle of such a piece is glibc's e, which is exact.
+bool AlternateGeneralInScientificForm(const Piece& p, double v, std::string& expected) {
+  const char letter = p.conversion.letter;
+  if ((letter != 'g' && letter != 'G') || p.flags.find('#') == std::string::npos || !std::isfinite(v)) return false;
+  const int significant = !p.hasPrecision ? 6 : (p.precision == 0 ? 1 : p.precision);
+  const std::string digits = Oracle("%." + std::to_string(significant - 1) + "e", v);
+  const int exponent = std::atoi(digits.c_str() + digits.find('e') + 1);
+  if (exponent >= -4 && exponent < significant) return false;
+  const std::string format = p.leadFormat + "%" + p.flags + p.widthText + "." + std::to_string(significant - 1) +
+                             (letter == 'g' ? "e" : "E") + p.trailFormat;
+  expected = p.widthStar ? Oracle(format, p.width, v) : Oracle(format, v);
+  return true;
+}
+
 void OnePiece(FuzzInput& in) {
   const Piece p = MakePiece(in);
   const std::string oracleFormat =
@@ -316,7 +340,12 @@ void OnePiece(FuzzInput& in) {
     }
     case Class::Double: {
       const double v = in.Bool() ? in.Pick(kInterestingDoubles) * (in.Bool() ? -1.0 : 1.0) : in.Double();
-      CheckPiece(in, p, oracleFormat, nullptr, v, v);
+      std::string alternateGeneral;
+      if (AlternateGeneralInScientificForm(p, v, alternateGeneral)) {
+        CheckPiece(in, p, oracleFormat, &alternateGeneral, v, v);
+      } else {
+        CheckPiece(in, p, oracleFormat, nullptr, v, v);
+      }
       break;
     }
     case Class::String: {
