@@ -6,7 +6,7 @@ want=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev)
 for group in "$@"; do
   case "$group" in
     base) ;;
-    bench) want+=(libbenchmark-dev libabsl-dev libboost-dev libswresample-dev libsamplerate0-dev libisal-dev electric-fence duma) ;;
+    bench) want+=(libbenchmark-dev libabsl-dev libboost-dev libswresample-dev libsamplerate0-dev libisal-dev electric-fence duma libfmt-dev) ;;
     tools) want+=(libcli11-dev libsndfile1-dev) ;;
     fuzz) want+=(clang-14 libclang-rt-14-dev) ;;
     valgrind) want+=(valgrind) ;;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "OssirU.h"
@@ -40,7 +41,7 @@ static_assert(kBlankUnits >= static_cast<std::size_t>(kMaxIndent) && kBlankUnits
               "blanks for the indentation and the fill");
 
 // A line of at most kLineUnits - 1 code units and its zero, built piece by
-// piece with the bounded text functions. Whatever does not fit is cut off.
+// piece with block copies. Whatever does not fit is cut off.
 class StepLine {
  public:
   StepLine() : m_length(0), m_cut(false) { m_aText[0] = 0; }
@@ -50,12 +51,7 @@ class StepLine {
   // Appends a whole zero-terminated text.
   void Text(const QVWCHAR* text) { Append(text, qvp::WideLength(text)); }
   // Appends the first units code units of text.
-  void Run(const QVWCHAR* text, std::size_t units) {
-    // Never ask for more than the room: the precision stays a small int.
-    const std::size_t shown = units < Room() ? units : Room();
-    qvp::WideFormat(Tail(), Room(), QV_T("%.*s"), static_cast<int>(shown), text);
-    Grow(units);
-  }
+  void Run(const QVWCHAR* text, std::size_t units) { Append(text, units); }
   // Appends the step's number in brackets, as a signed 32-bit value.
   void Value(uint32_t value) { Add(qvp::WideFormat(Tail(), Room(), QV_T("[%ld]"), AsSigned(value))); }
 
@@ -74,9 +70,12 @@ class StepLine {
  private:
   QVWCHAR* Tail() { return m_aText + m_length; }
   std::size_t Room() const { return kLineUnits - m_length; }
-  // text holds exactly `units` code units before its zero.
+  // Copies what fits of the units code units of text (none of them zero) in
+  // one block, keeping the unit for the zero.
   void Append(const QVWCHAR* text, std::size_t units) {
-    qvp::WideAppend(Tail(), Room(), text);
+    const std::size_t fits = units < Room() - 1 ? units : Room() - 1;
+    std::memcpy(Tail(), text, fits * sizeof(QVWCHAR));
+    Tail()[fits] = 0;
     Grow(units);
   }
   void Add(int written) { Grow(written > 0 ? static_cast<std::size_t>(written) : 0); }

@@ -120,6 +120,21 @@ TEST(OssirUPrintTest, LongTextsAreNeverCut) {
   EXPECT_EQ(capture.Texts()[0], "<" + std::string(100000, 'x') + ">");
 }
 
+TEST(OssirUPrintTest, TextsAroundTheStackBufferArriveWholeAndOnce) {
+  // Up to 511 code units stay on the stack; one more moves the text to the
+  // heap, by one piece or by a literal run, a fill or a number at the edge.
+  ChannelCapture capture;
+  std::vector<std::string> expected;
+  for (std::size_t n : {0u, 1u, 509u, 510u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 4000u}) {
+    const std::basic_string<QVWCHAR> text(n, QV_T('a'));
+    wPrintf(1, 1, QV_T("%s"), text.c_str());
+    expected.push_back(std::string(n, 'a'));
+    wPrintf(1, 1, QV_T("%s|literal run|%*d|%9.3lf"), text.c_str(), 600, 7, 2.5);
+    expected.push_back(std::string(n, 'a') + "|literal run|" + std::string(599, ' ') + "7|    2.500");
+  }
+  EXPECT_EQ(capture.Texts(), expected);
+}
+
 TEST(OssirUPrintTest, RestoringTheDefaultSinkStopsTheOldOne) {
   std::vector<std::string> seen;
   {

@@ -385,28 +385,30 @@ TEST(PrintfExact, EveryPlatformPrintsTheSameBytes) {
   const std::vector<std::string> flagSets = orbotest::FlagSets("-+ #0");
   uint64_t digest = 0xCBF29CE484222325ull;
   Checker c;
+  // One rng() call per statement: the order of calls within an expression
+  // would be the compiler's choice.
   for (unsigned i = 0; i < 20000; ++i) {
     double v = 0.0;
-    switch (i % 3) {
-      case 0:
-        v = FromBits(rng());
-        break;
-      case 1:
-        v = FromBits(rng() & 0x800FFFFFFFFFFFFFull);
-        break;
-      default: {
-        const uint64_t q = (rng() & ((uint64_t{1} << (rng() % 53 + 1)) - 1)) | 1u;
-        v = std::ldexp(static_cast<double>(q), static_cast<int>(rng() % 200) - 120);
-        break;
-      }
+    const uint64_t r = rng();
+    if (i % 3 == 0) {
+      v = FromBits(r);
+    } else if (i % 3 == 1) {
+      v = FromBits(r & 0x800FFFFFFFFFFFFFull);
+    } else {
+      const uint64_t bitsOfQ = rng() % 53 + 1;
+      const uint64_t q = (r & ((uint64_t{1} << bitsOfQ) - 1)) | 1u;
+      const int scale = static_cast<int>(rng() % 200) - 120;
+      v = std::ldexp(static_cast<double>(q), scale);
     }
     const int width = rng() % 3 == 0 ? -1 : static_cast<int>(rng() % 40);
     const int precision = rng() % 5 == 0 ? -1 : static_cast<int>(rng() % 40);
-    const std::string format = Format(flagSets[rng() % flagSets.size()], width, precision, kConversions[rng() % 8]);
+    const std::string& flags = flagSets[rng() % flagSets.size()];
+    const char conversion = kConversions[rng() % 8];
+    const std::string format = Format(flags, width, precision, conversion);
     c.Check(format, v);  // infinities and NaNs included
     digest = Fnv1a(digest, Engine(format.c_str(), v));
   }
-  EXPECT_EQ(digest, 0xE978110EBBF4712Cull) << std::hex << digest;
+  EXPECT_EQ(digest, 0xB609D1FB2FEBEA6Dull) << std::hex << digest;
 }
 
 TEST(PrintfExact, AlternateGeneralKeepsItsZerosAfterACarryUnlikeGlibc) {

@@ -508,6 +508,38 @@ TEST(PrintfAppend, VeryLongOutputIsNotCut) {
   EXPECT_TRUE(out == expected);
 }
 
+// The engine into a WideTextBuffer, as wPrintf formats.
+WideString IntoTextBuffer(bool& onHeap, const QVWCHAR* format, ...) {
+  va_list args;
+  va_start(args, format);
+  qvp::WideTextBuffer buffer;
+  qvp::WideFormatToV(buffer, format, args);
+  va_end(args);
+  onHeap = buffer.OnHeap();
+  const WideString text(buffer.Terminated());
+  return text.size() == buffer.Count() ? text : QV_T("<count wrong>");
+}
+
+TEST(PrintfAppend, TheStackBufferAndItsHeapFallbackHoldTheWholeText) {
+  // Every length around the inline storage, reached by a string, a fill, a
+  // single code unit or a number.
+  const std::size_t inlineUnits = qvp::WideTextBuffer::kInlineUnits;
+  for (std::size_t n = inlineUnits - 4; n <= inlineUnits + 4; ++n) {
+    const WideString text(n, QV_T('s'));
+    // Each format takes the text, then an int: a code unit or a number.
+    for (const QVWCHAR* format : {QV_T("%s"), QV_T("%s%c"), QV_T("%s%5d"), QV_T("%s%-9c|")}) {
+      bool onHeap = false;
+      const WideString got = IntoTextBuffer(onHeap, format, text.c_str(), 0x63);
+      const WideString want = WideAppended(format, text.c_str(), 0x63);
+      EXPECT_TRUE(got == want) << n << " " << qvp::WideToUtf8(format);
+      EXPECT_EQ(onHeap, want.size() >= inlineUnits) << n;
+    }
+  }
+  bool onHeap = false;
+  EXPECT_TRUE(IntoTextBuffer(onHeap, QV_T("%70000d|%.300f"), 1, 1e300) == WideAppended(QV_T("%70000d|%.300f"), 1, 1e300));
+  EXPECT_TRUE(onHeap);
+}
+
 TEST(PrintfLibraryFormats, TimerLines) {
   struct Row {
     const char* name1;

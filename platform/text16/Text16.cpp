@@ -2,6 +2,8 @@
 #include "Text16.h"
 
 #include <climits>
+#include <cstring>
+#include <new>
 
 #include "PrintfEngine.h"
 
@@ -43,6 +45,31 @@ int WideFormat(QVWCHAR* buffer, std::size_t capacity, const QVWCHAR* format, ...
 
 void WideFormatAppendV(WideString& out, const QVWCHAR* format, va_list args) {
   text16::FormatAppend(out, format, args);
+}
+
+void WideTextBuffer::Grow(std::size_t n) {
+  const std::size_t most = static_cast<std::size_t>(-1) / sizeof(QVWCHAR) - 1;
+  if (n > most - m_size) throw std::bad_alloc();
+  // At least doubled, so that a long text costs few copies.
+  std::size_t capacity = m_capacity <= most / 2 ? m_capacity * 2 : most;
+  if (capacity < m_size + n) capacity = m_size + n;
+  QVWCHAR* text = new QVWCHAR[capacity + 1];
+  std::memcpy(text, m_pText, m_size * sizeof(QVWCHAR));
+  if (m_pText != m_aInline) delete[] m_pText;
+  m_pText = text;
+  m_capacity = capacity;
+}
+
+void WideFormatToV(WideTextBuffer& out, const QVWCHAR* format, va_list args) {
+  va_list own;
+  va_copy(own, args);
+  try {
+    text16::FormatTo(out, format, &own);
+  } catch (...) {
+    va_end(own);
+    throw;
+  }
+  va_end(own);
 }
 
 std::string WideToUtf8(const QVWCHAR* text) {

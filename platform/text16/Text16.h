@@ -16,6 +16,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "QVTypes.h"
@@ -40,6 +41,60 @@ int WideFormatV(QVWCHAR* buffer, std::size_t capacity, const QVWCHAR* format, va
 
 // Appends the whole formatted text to out, however long.
 void WideFormatAppendV(WideString& out, const QVWCHAR* format, va_list args);
+
+// A formatted text of any length that stays on the caller's stack up to
+// kInlineUnits - 1 code units and moves to the heap only beyond that; the
+// printf engine writes into it as its sink.
+class WideTextBuffer {
+ public:
+  static constexpr std::size_t kInlineUnits = 512;
+
+  WideTextBuffer() : m_pText(m_aInline), m_size(0), m_capacity(kInlineUnits - 1) {}
+  ~WideTextBuffer() {
+    if (m_pText != m_aInline) delete[] m_pText;
+  }
+  WideTextBuffer(const WideTextBuffer&) = delete;
+  WideTextBuffer& operator=(const WideTextBuffer&) = delete;
+
+  // Adds one code unit.
+  void Put(QVWCHAR c) {
+    if (m_size == m_capacity) Grow(1);
+    m_pText[m_size++] = c;
+  }
+  // Adds n code units of text.
+  void Put(const QVWCHAR* text, std::size_t n) {
+    if (n > m_capacity - m_size) Grow(n);
+    if (n > 0) std::memcpy(m_pText + m_size, text, n * sizeof(QVWCHAR));
+    m_size += n;
+  }
+  // Adds n copies of c.
+  void Fill(QVWCHAR c, std::size_t n) {
+    if (n > m_capacity - m_size) Grow(n);
+    for (std::size_t i = 0; i < n; ++i) m_pText[m_size + i] = c;
+    m_size += n;
+  }
+  // Number of code units so far.
+  std::size_t Count() const { return m_size; }
+  // The text with its terminating zero; valid until the next change.
+  const QVWCHAR* Terminated() {
+    m_pText[m_size] = QVWCHAR(0);
+    return m_pText;
+  }
+  // Whether the text has left the inline storage.
+  bool OnHeap() const { return m_pText != m_aInline; }
+
+ private:
+  // Makes room for n more code units and the zero (throws std::bad_alloc).
+  void Grow(std::size_t n);
+
+  QVWCHAR* m_pText;
+  std::size_t m_size;
+  std::size_t m_capacity;  // code units, without the unit kept for the zero
+  QVWCHAR m_aInline[kInlineUnits];
+};
+
+// Appends the whole formatted text to out.
+void WideFormatToV(WideTextBuffer& out, const QVWCHAR* format, va_list args);
 
 // wcstoul with a 32-bit unsigned long, as the Windows C library has it:
 // leading white space, an optional sign, an optional 0x/0X for base 16 (or

@@ -50,11 +50,12 @@ int32_t Is_wPrintf_User_Level_Active(uint32_t user, uint32_t level) {
 
 void wPrintf(uint32_t user, uint32_t level, const QVWCHAR* format, ...) {
   if (format == nullptr) return;
-  qvp::WideString text;
+  // On the stack up to 511 code units; a longer text moves to the heap whole.
+  qvp::WideTextBuffer text;
   va_list args;
   va_start(args, format);
   try {
-    qvp::WideFormatAppendV(text, format, args);
+    qvp::WideFormatToV(text, format, args);
   } catch (...) {
     va_end(args);
     throw;
@@ -62,7 +63,7 @@ void wPrintf(uint32_t user, uint32_t level, const QVWCHAR* format, ...) {
   va_end(args);
   SinkState& state = Sink();
   std::lock_guard<std::recursive_mutex> hold(state.lock);
-  state.sink(state.context, user, level, text.c_str());
+  state.sink(state.context, user, level, text.Terminated());
 }
 
 void OssirU_SetSink(OssirU_Sink sink, void* context) {
