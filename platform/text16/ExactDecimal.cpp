@@ -213,6 +213,38 @@ bool Increment(DecimalDigits& out) {
 
 bool LastIsOdd(const DecimalDigits& out) { return ((out.Digits()[out.count - 1] - '0') & 1) != 0; }
 
+// FixedDigits for a magnitude below 2^53 with at most 60 bits below the
+// point (every timer's reading): one 64-bit word holds the fraction times 10.
+bool FixedDigitsInOneWord(const BinaryParts& parts, bool negative, std::size_t precision, RoundingMode mode,
+                          DecimalDigits& out) {
+  if (parts.exponent >= 0 || parts.exponent < -60) return false;
+  const unsigned k = static_cast<unsigned>(-parts.exponent);
+  const uint64_t mask = (uint64_t{1} << k) - 1;
+  uint64_t fraction = parts.mantissa & mask;
+  char* digits = out.buffer + 1;
+  std::size_t integerCount = WriteUInt64(parts.mantissa >> k, digits);
+  if (integerCount == 0) digits[integerCount++] = '0';
+  // The fraction has at most k decimals.
+  const std::size_t wanted = precision < k ? precision : k;
+  std::size_t written = 0;
+  for (; written < wanted && fraction != 0; ++written) {
+    fraction *= 10;
+    digits[integerCount + written] = static_cast<char>('0' + (fraction >> k));
+    fraction &= mask;
+  }
+  out.first = 1;
+  out.count = integerCount + written;
+  out.zeros = precision - written;
+  out.exponent = static_cast<int>(integerCount);
+  const uint64_t half = uint64_t{1} << (k - 1);
+  const Rest rest = fraction == 0      ? Rest::Zero
+                    : fraction < half  ? Rest::BelowHalf
+                    : fraction == half ? Rest::Half
+                                       : Rest::AboveHalf;
+  if (RoundsUp(rest, LastIsOdd(out), mode, negative) && Increment(out)) ++out.exponent;
+  return true;
+}
+
 }  // namespace
 
 RoundingMode CurrentRoundingMode() {
@@ -235,9 +267,11 @@ RoundingMode CurrentRoundingMode() {
 }
 
 void FixedDigits(double magnitude, bool negative, std::size_t precision, RoundingMode mode, DecimalDigits& out) {
+  const BinaryParts parts = Decompose(magnitude);
+  if (FixedDigitsInOneWord(parts, negative, precision, mode, out)) return;
   Fraction fraction;
   char* digits = out.buffer + 1;
-  std::size_t integerCount = Split(Decompose(magnitude), digits, fraction);
+  std::size_t integerCount = Split(parts, digits, fraction);
   if (integerCount == 0) digits[integerCount++] = '0';
   // A non-zero fraction leaves at most 16 integer digits and runs out within
   // 1074 decimals, so the room is never the limit while it lasts.

@@ -81,20 +81,44 @@ struct NumberField {
 };
 
 // Writes the field padded to the width: with blanks, or with zeros after the
-// prefix when the 0 flag asks for them and zeroPadAllowed.
+// prefix when the 0 flag asks for them and zeroPadAllowed. A field of up to
+// kSmallField units (every timer's field) is put together here and handed
+// to the sink in one piece.
 template <typename Char, typename Sink>
 void WriteNumberField(Sink& sink, const Directive& directive, const NumberField& field, bool zeroPadAllowed) {
+  constexpr std::size_t kSmallField = 64;
   std::size_t length = field.prefixLength + field.zeros + field.tailLength;
   for (std::size_t i = 0; i < field.pieceCount; ++i) length += field.pieces[i].length;
   const std::size_t padZeros =
       directive.zero && !directive.left && zeroPadAllowed && directive.width > length ? directive.width - length : 0;
-  PadLeft<Char>(sink, directive, length + padZeros);
+  const std::size_t padded = length + padZeros;
+  const std::size_t blanks = directive.width > padded ? directive.width - padded : 0;
+  if (padded + blanks <= kSmallField) {
+    Char text[kSmallField];
+    Char* out = text;
+    const auto copy = [&out](const char* from, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) *out++ = FromNarrow<Char>(from[i]);
+    };
+    const auto fill = [&out](char c, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) *out++ = Char(c);
+    };
+    if (!directive.left) fill(' ', blanks);
+    copy(field.prefix, field.prefixLength);
+    fill('0', padZeros);
+    for (std::size_t i = 0; i < field.pieceCount; ++i) copy(field.pieces[i].text, field.pieces[i].length);
+    fill('0', field.zeros);
+    copy(field.tail, field.tailLength);
+    if (directive.left) fill(' ', blanks);
+    sink.Put(text, static_cast<std::size_t>(out - text));
+    return;
+  }
+  PadLeft<Char>(sink, directive, padded);
   PutNarrow<Char>(sink, field.prefix, field.prefixLength);
   if (padZeros > 0) sink.Fill(Char('0'), padZeros);
   for (std::size_t i = 0; i < field.pieceCount; ++i) PutNarrow<Char>(sink, field.pieces[i].text, field.pieces[i].length);
   if (field.zeros > 0) sink.Fill(Char('0'), field.zeros);
   PutNarrow<Char>(sink, field.tail, field.tailLength);
-  PadRight<Char>(sink, directive, length + padZeros);
+  PadRight<Char>(sink, directive, padded);
 }
 
 }  // namespace detail
