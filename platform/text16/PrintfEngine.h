@@ -25,8 +25,10 @@
 // - A conversion the engine does not know (also a known one with a size it
 //   does not take, and a format that ends inside a conversion) is written out
 //   as it stands, from the % on, and consumes no argument.
-// Output goes to a sink: BoundedSink (a caller's buffer, snprintf semantics)
-// or StringSink (a growing std::basic_string).
+// Output goes to a sink: BoundedSink (a caller's buffer, snprintf semantics),
+// StringSink (a growing std::basic_string) or WideTextBuffer (Text16.h: on
+// the stack, the heap only for long texts). A sink has Put(c), Put(text, n)
+// and Fill(c, n); literal runs of the format reach it in one Put each.
 #ifndef ORBODAREDI_PRINTFENGINE_H
 #define ORBODAREDI_PRINTFENGINE_H
 

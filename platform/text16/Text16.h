@@ -6,7 +6,9 @@
 //   passed as int; %hs / %hc take narrow ones.
 // - d i u x X o c take 32 bits: the h, l and no-size forms are all 32-bit
 //   (l is 32 bits as on Windows), ll and I64 are 64-bit, hh narrows to 8.
-// - e E f F g G a A take a double (l is accepted and ignored, as on Windows).
+// - e E f F g G a A take a double (l is accepted and ignored, as on Windows),
+//   formatted by the engine itself from the exact value: correctly rounded
+//   (ties to even), '.' as the point, the same text on every platform.
 // - flags - + space # 0, width and precision (also as *), %%, %p.
 // - A conversion the engine does not know is written out as it stands.
 // The format is never taken from data: callers pass data as arguments.
