@@ -368,6 +368,36 @@ TEST(PrintfExact, RoundingDirectionsAreFollowedInEveryConversion) {
   }
 }
 
+TEST(PrintfExact, TheOneWordFixedDigitsGiveTheSameAsTheWordArray) {
+  // Magnitudes below 2^53 with at most 60 bits below the point take their
+  // decimals from one 64-bit word; the word array must give the same digits,
+  // on every platform and in every rounding direction.
+  using qvp::text16::detail::DecimalDigits;
+  using qvp::text16::detail::RoundingMode;
+  std::mt19937_64 rng(0x1E0Dull);
+  std::size_t mismatches = 0;
+  std::string first;
+  for (int i = 0; i < 40000; ++i) {
+    const uint64_t mantissa = (rng() & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int below = 1 + static_cast<int>(rng() % 60);  // bits below the point
+    const double v = std::ldexp(static_cast<double>(mantissa >> (rng() % 50)), -below);
+    const std::size_t precision = static_cast<std::size_t>(rng() % 70);
+    const RoundingMode mode = static_cast<RoundingMode>(rng() % 4);
+    const bool negative = rng() % 2 == 0;
+    DecimalDigits fast, words;
+    qvp::text16::detail::FixedDigits(v, negative, precision, mode, fast);
+    qvp::text16::detail::FixedDigitsByWordsTestOnly(v, negative, precision, mode, words);
+    // The word array makes nine decimals at a time, so it may store zeros
+    // that the other leaves to `zeros`: the texts are compared.
+    const auto text = [](const DecimalDigits& d) {
+      return std::string(d.Digits(), d.count) + std::string(d.zeros, '0') + "@" + std::to_string(d.exponent);
+    };
+    const bool same = text(fast) == text(words);
+    if (!same && mismatches++ == 0) first = HexBits(v) + " at " + std::to_string(precision);
+  }
+  EXPECT_EQ(mismatches, 0u) << first;
+}
+
 // FNV-1a over bytes.
 uint64_t Fnv1a(uint64_t hash, const std::string& text) {
   for (unsigned char c : text) {

@@ -213,6 +213,24 @@ bool Increment(DecimalDigits& out) {
 
 bool LastIsOdd(const DecimalDigits& out) { return ((out.Digits()[out.count - 1] - '0') & 1) != 0; }
 
+// FixedDigits on the words of the fraction, for every magnitude.
+void FixedDigitsByWords(const BinaryParts& parts, bool negative, std::size_t precision, RoundingMode mode,
+                        DecimalDigits& out) {
+  Fraction fraction;
+  char* digits = out.buffer + 1;
+  std::size_t integerCount = Split(parts, digits, fraction);
+  if (integerCount == 0) digits[integerCount++] = '0';
+  // A non-zero fraction leaves at most 16 integer digits and runs out within
+  // 1074 decimals, so the room is never the limit while it lasts.
+  const std::size_t room = DecimalDigits::kUnits - 1 - integerCount;
+  const std::size_t written = fraction.Digits(digits + integerCount, precision < room ? precision : room);
+  out.first = 1;
+  out.count = integerCount + written;
+  out.zeros = precision - written;
+  out.exponent = static_cast<int>(integerCount);
+  if (RoundsUp(fraction.CompareWithHalf(), LastIsOdd(out), mode, negative) && Increment(out)) ++out.exponent;
+}
+
 // FixedDigits for a magnitude below 2^53 with at most 60 bits below the
 // point (every timer's reading): one 64-bit word holds the fraction times 10.
 bool FixedDigitsInOneWord(const BinaryParts& parts, bool negative, std::size_t precision, RoundingMode mode,
@@ -268,20 +286,14 @@ RoundingMode CurrentRoundingMode() {
 
 void FixedDigits(double magnitude, bool negative, std::size_t precision, RoundingMode mode, DecimalDigits& out) {
   const BinaryParts parts = Decompose(magnitude);
-  if (FixedDigitsInOneWord(parts, negative, precision, mode, out)) return;
-  Fraction fraction;
-  char* digits = out.buffer + 1;
-  std::size_t integerCount = Split(parts, digits, fraction);
-  if (integerCount == 0) digits[integerCount++] = '0';
-  // A non-zero fraction leaves at most 16 integer digits and runs out within
-  // 1074 decimals, so the room is never the limit while it lasts.
-  const std::size_t room = DecimalDigits::kUnits - 1 - integerCount;
-  const std::size_t written = fraction.Digits(digits + integerCount, precision < room ? precision : room);
-  out.first = 1;
-  out.count = integerCount + written;
-  out.zeros = precision - written;
-  out.exponent = static_cast<int>(integerCount);
-  if (RoundsUp(fraction.CompareWithHalf(), LastIsOdd(out), mode, negative) && Increment(out)) ++out.exponent;
+  if (!FixedDigitsInOneWord(parts, negative, precision, mode, out)) {
+    FixedDigitsByWords(parts, negative, precision, mode, out);
+  }
+}
+
+void FixedDigitsByWordsTestOnly(double magnitude, bool negative, std::size_t precision, RoundingMode mode,
+                                DecimalDigits& out) {
+  FixedDigitsByWords(Decompose(magnitude), negative, precision, mode, out);
 }
 
 void ScientificDigits(double magnitude, bool negative, std::size_t significant, RoundingMode mode,

@@ -68,6 +68,11 @@ struct DecimalDigits {
 // last decimal; negative says which way is up for a directed mode.
 void FixedDigits(double magnitude, bool negative, std::size_t precision, RoundingMode mode, DecimalDigits& out);
 
+// FixedDigits without its shortcut for fractions of at most 60 bits, so that
+// a test can hold the two against each other.
+void FixedDigitsByWordsTestOnly(double magnitude, bool negative, std::size_t precision, RoundingMode mode,
+                                DecimalDigits& out);
+
 // The scientific notation of magnitude: significant (at least 1) digits from
 // the first non-zero one, rounded by mode; a zero gives zeros and exponent 0.
 void ScientificDigits(double magnitude, bool negative, std::size_t significant, RoundingMode mode,
