@@ -232,7 +232,7 @@ void FixedDigitsByWords(const BinaryParts& parts, bool negative, std::size_t pre
 }
 
 // FixedDigits for a magnitude below 2^53 with at most 60 bits below the
-// point (every timer's reading): one 64-bit word holds the fraction times 10.
+// point (most timer readings): one 64-bit word holds the fraction times 10.
 bool FixedDigitsInOneWord(const BinaryParts& parts, bool negative, std::size_t precision, RoundingMode mode,
                           DecimalDigits& out) {
   if (parts.exponent >= 0 || parts.exponent < -60) return false;
