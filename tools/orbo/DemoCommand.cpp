@@ -7,6 +7,7 @@
 #include "ChannelToStdout.h"
 #include "Commands.h"
 #include "Demo.h"
+#include "StandardOutput.h"
 
 namespace orbo {
 namespace {
@@ -24,7 +25,7 @@ int RunDemo() {
   int failed = 0;
   for (bool (*section)() : sections) {
     if (!section()) ++failed;
-    std::fflush(stdout);
+    FlushStandardOutput();
   }
   if (failed != 0) {
     std::fprintf(stderr, "orbo demo: %d section(s) did not behave as expected\n", failed);
