@@ -230,6 +230,16 @@ TEST_F(OrboCli, ConvertThatFailsLeavesAnExistingOutputAsItWas) {
   EXPECT_THAT(OtherEntries({"in.wav", "old.wav"}), IsEmpty());
 }
 
+TEST_F(OrboCli, ConvertWritesADeviceInPlaceRatherThanReplacingIt) {
+  WriteFloatWav(Path("in.wav"), 1, 1000);
+  const RunResult result = Run({"convert", "in.wav", "/dev/null"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  struct stat device;
+  ASSERT_EQ(stat("/dev/null", &device), 0);
+  EXPECT_TRUE(S_ISCHR(device.st_mode));
+  EXPECT_THAT(OtherEntries({"in.wav"}), IsEmpty());
+}
+
 // A WAV header for 16-bit mono samples that announces frames of which the
 // caller sends fewer, or sends them slowly.
 std::string Pcm16WavHeader(uint32_t frames, uint32_t rate) {

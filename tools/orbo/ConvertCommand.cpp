@@ -269,9 +269,9 @@ int RunConvert(const ConvertOptions& options) {
 
   FileId outId;
   struct stat outStatus;
-  if (toStdout ? fstat(STDOUT_FILENO, &outStatus) == 0 : stat(options.out.c_str(), &outStatus) == 0) {
-    outId = IdOf(outStatus);
-  }
+  const bool outExists =
+      toStdout ? fstat(STDOUT_FILENO, &outStatus) == 0 : stat(options.out.c_str(), &outStatus) == 0;
+  if (outExists) outId = IdOf(outStatus);
   if ((options.in != "-" && options.in == options.out) || SameFile(inId, outId)) {
     return Fail(options.out, "is the input file; refusing to overwrite it");
   }
@@ -316,19 +316,26 @@ int RunConvert(const ConvertOptions& options) {
                                  (to == SampleKind::kFloat ? "32-bit float" : "16-bit PCM") + " samples");
   }
 
+  // A regular file (or a new one) is written beside OUT and renamed into
+  // place; a device or a FIFO named as OUT is written as it is, since
+  // renaming a file over /dev/null would replace the device.
+  const bool direct = toStdout || (outExists && !S_ISREG(outStatus.st_mode) && !S_ISDIR(outStatus.st_mode));
   TemporaryOutput temporary;
   int outFd = -1;
   if (toStdout) {
     // libsndfile closes the descriptor it writes: give it a copy of fd 1.
     outFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (outFd < 0) return Fail("standard output", std::strerror(errno));
+  } else if (direct) {
+    outFd = open(options.out.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (outFd < 0) return Fail(options.out, std::strerror(errno));
   } else {
     if (!temporary.Create(options.out, error)) return Fail(options.out, error);
     outFd = temporary.Descriptor();
   }
-  SndFile out(sf_open_fd(outFd, SFM_WRITE, &outInfo, toStdout ? SF_TRUE : SF_FALSE));
+  SndFile out(sf_open_fd(outFd, SFM_WRITE, &outInfo, direct ? SF_TRUE : SF_FALSE));
   if (!out) {
-    if (toStdout) close(outFd);
+    if (direct) close(outFd);
     return Fail(options.out, sf_strerror(nullptr));
   }
   // The text metadata (title, artist, ...) that both file types can carry.
@@ -349,11 +356,11 @@ int RunConvert(const ConvertOptions& options) {
   }
   const int closed = sf_close(out.release());
   if (converted && closed != 0) failure.reason = "cannot finish writing";
-  if (converted && closed == 0 && !toStdout && !temporary.Commit(failure.reason)) converted = false;
+  if (converted && closed == 0 && !direct && !temporary.Commit(failure.reason)) converted = false;
   if (!converted || closed != 0) {
     // What was written is not the whole conversion: an existing OUT stays as it was.
     Fail(failure.inInput ? options.in : options.out, failure.reason);
-    if (!toStdout) std::fprintf(stderr, "orbo convert: %s was not written\n", options.out.c_str());
+    if (!direct) std::fprintf(stderr, "orbo convert: %s was not written\n", options.out.c_str());
     return kExitFailure;
   }
 

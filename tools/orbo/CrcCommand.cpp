@@ -115,6 +115,7 @@ int CheckLists(const std::vector<std::string>& lists, bool quiet) {
     unsigned long long good = 0;
     std::string line;
     while (std::getline(*in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // a list written on Windows
       uint32_t expected = 0;
       std::string name;
       if (!ParseLine(line, expected, name)) {

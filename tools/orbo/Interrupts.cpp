@@ -2,7 +2,6 @@
 // sigaction, raise) on data prepared beforehand with the signals blocked.
 #include "Interrupts.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -31,25 +30,16 @@ void OnInterrupt(int signal) {
   raise(signal);  // delivered when the handler returns, the signal's mask lifted
 }
 
-// Blocks the handled signals while it lives, so that the handler never sees
-// half-written data.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : kSignals) sigaddset(&set, signal);
-    sigprocmask(SIG_BLOCK, &set, &m_old);
-  }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &m_old, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t m_old;
-};
-
 }  // namespace
+
+InterruptsHeld::InterruptsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kSignals) sigaddset(&set, signal);
+  sigprocmask(SIG_BLOCK, &set, &m_old);
+}
+
+InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &m_old, nullptr); }
 
 void InstallInterruptCleanup() {
   for (int signal : kSignals) {
@@ -66,7 +56,7 @@ void InstallInterruptCleanup() {
 }
 
 void RemoveOnInterrupt(const char* path) {
-  SignalsBlocked blocked;
+  InterruptsHeld held;
   if (path == nullptr || std::strlen(path) >= sizeof g_removePath) {
     g_haveRemovePath = 0;
     return;
@@ -76,7 +66,7 @@ void RemoveOnInterrupt(const char* path) {
 }
 
 void WipeOnInterrupt(const char* text, std::size_t length) {
-  SignalsBlocked blocked;
+  InterruptsHeld held;
   if (length > sizeof g_wipe) length = 0;
   if (length > 0) std::memcpy(g_wipe, text, length);
   g_wipeLength = static_cast<sig_atomic_t>(length);

@@ -4,9 +4,24 @@
 #ifndef ORBO_INTERRUPTS_H
 #define ORBO_INTERRUPTS_H
 
+#include <signal.h>
+
 #include <cstddef>
 
 namespace orbo {
+
+// Holds the handled signals back while it lives, so that a step of several
+// calls (create a file, then name it for removal) is never cut in half.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t m_old;
+};
 
 // Installs the handlers; once per process is enough, more is harmless.
 void InstallInterruptCleanup();

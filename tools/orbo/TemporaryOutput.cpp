@@ -46,8 +46,9 @@ bool TemporaryOutput::Create(const std::string& path, std::string& error) {
   std::string pattern = folder + "." + name + ".orbo-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  // The handler must know the name before the file exists.
   InstallInterruptCleanup();
+  // No signal between the file's creation and the handler knowing its name.
+  InterruptsHeld held;
   m_fd = mkostemp(buffer.data(), O_CLOEXEC);
   if (m_fd < 0) {
     error = std::strerror(errno);
