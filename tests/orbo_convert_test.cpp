@@ -218,6 +218,23 @@ TEST_F(OrboCli, ConvertReadsStandardInputAndWritesStandardOutputWithItsSummaryOn
   EXPECT_THAT(toStdout.err, HasSubstr("\nclipped samples: "));
 }
 
+TEST_F(OrboCli, ConvertReadsAStreamWhoseHeaderLeavesTheLengthOpen) {
+  const std::vector<float> samples = WriteFloatWav(Path("in.wav"), 1, 3000);
+  RunSetup toFile;
+  toFile.stdoutFile = Path("stream.au").string();
+  ASSERT_EQ(Run({"convert", "-q", "in.wav", "-", "--type", "au", "--encoding", "pcm16"}, toFile).status, 0);
+  // An AU header of a stream: a data size of all ones, the length unknown.
+  std::string stream = ReadFile(Path("stream.au"));
+  ASSERT_GT(stream.size(), 12u);
+  stream.replace(8, 4, std::string(4, '\xFF'));
+  const RunResult result = RunWithPipe({"convert", "-", "back.wav"}, stream);
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::vector<float> expected(samples.size());
+  const std::vector<int16_t> shorts = LibraryShorts(samples, 1.0f);
+  QV_FadeShortToFloat(shorts.data(), expected.data(), static_cast<uint32_t>(shorts.size()), 1.0f);
+  EXPECT_EQ(ReadWav<float>(Path("back.wav"), SF_FORMAT_FLOAT), expected);
+}
+
 TEST_F(OrboCli, ConvertThatFailsLeavesAnExistingOutputAsItWas) {
   WriteFloatWav(Path("in.wav"), 2, 100000);
   WriteFile(Path("old.wav"), "the only copy");
@@ -296,11 +313,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, OrboConvertInterrupted, ::testing::Values(SIGI
 
 TEST_F(OrboCli, ConvertRefusesATruncatedInputNamingTheFramesFoundAndAnnounced) {
   const std::string header = Pcm16WavHeader(132300, 44100);
-  for (const char* name : {"trunc.wav", "-"}) {
-    WriteFile(Path("trunc.wav"), header + std::string(24985 * 2, '\x22'));
-    const RunResult result = std::string(name) == "-"
-                                 ? RunWithStdin({"convert", "-", "out.wav"}, Path("trunc.wav").string())
-                                 : Run({"convert", "trunc.wav", "out.wav"});
+  const std::string truncated = header + std::string(24985 * 2, '\x22');
+  WriteFile(Path("trunc.wav"), truncated);
+  // A named file, standard input from that file, and a pipe (no length known).
+  for (const char* name : {"trunc.wav", "-", "pipe"}) {
+    const std::string how = name;
+    const RunResult result = how == "-"      ? RunWithStdin({"convert", "-", "out.wav"}, Path("trunc.wav").string())
+                             : how == "pipe" ? RunWithPipe({"convert", "-", "out.wav"}, truncated)
+                                             : Run({"convert", "trunc.wav", "out.wav"});
+    if (how == "pipe") name = "-";
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_THAT(result.err, HasSubstr(std::string("orbo convert: ") + name + ": truncated: holds 24985 of the 132300 frames"))
         << name;

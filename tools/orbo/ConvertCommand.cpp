@@ -85,15 +85,20 @@ bool SameFile(const FileId& a, const FileId& b) {
   return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
-// The frames that the input's header announces where libsndfile, reading a
-// truncated file, quietly gives only the frames present: its log says
-// "data : N (should be M)" (WAV and its kin) or "Frames : N" (AIFF).
+// The frames that the input's header announces, 0 when it leaves that open.
+// Reading a truncated file, libsndfile quietly gives only the frames
+// present; its log then says "data : N (should be M)" (WAV and its kin) or
+// "Frames : N" (AIFF).
 sf_count_t AnnouncedFrames(SNDFILE* file, const SF_INFO& info, int bytesPerSample) {
   std::vector<char> log(16384);
   sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
   std::istringstream lines(std::string(log.data()));
   const long long frameBytes = static_cast<long long>(info.channels) * bytesPerSample;
-  sf_count_t announced = info.frames;
+  // A stream whose header leaves the length open (an AU "Data Size" of -1)
+  // comes out of libsndfile as a count near SF_COUNT_MAX / frame size: far
+  // beyond any length a header can announce.
+  constexpr sf_count_t kUnknownFrames = sf_count_t{1} << 48;
+  sf_count_t announced = info.frames < kUnknownFrames ? info.frames : 0;
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
@@ -240,18 +245,17 @@ SndFile OpenInput(const std::string& path, SF_INFO& info, FileId& id, std::strin
     }
   }
   struct stat status;
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    error = std::strerror(S_ISDIR(status.st_mode) ? EISDIR : errno);
+  const bool known = fstat(fd, &status) == 0;
+  if (!known || S_ISDIR(status.st_mode)) {
+    error = std::strerror(known ? EISDIR : errno);
     if (fd != STDIN_FILENO) close(fd);
     return nullptr;
   }
   id = IdOf(status);
-  // libsndfile closes a named file with the handle, never standard input.
+  // libsndfile closes a named file with the handle, never standard input;
+  // when it cannot open the file it closes the descriptor at once, either way.
   SndFile file(sf_open_fd(fd, SFM_READ, &info, fd != STDIN_FILENO ? SF_TRUE : SF_FALSE));
-  if (!file) {
-    error = sf_strerror(nullptr);
-    if (fd != STDIN_FILENO) close(fd);
-  }
+  if (!file) error = sf_strerror(nullptr);
   return file;
 }
 
@@ -335,8 +339,11 @@ int RunConvert(const ConvertOptions& options) {
   }
   SndFile out(sf_open_fd(outFd, SFM_WRITE, &outInfo, direct ? SF_TRUE : SF_FALSE));
   if (!out) {
-    if (direct) close(outFd);
-    return Fail(options.out, sf_strerror(nullptr));
+    // libsndfile has closed the descriptor already, whatever it was told.
+    if (!direct) temporary.DescriptorClosed();
+    std::string reason = sf_strerror(nullptr);
+    if (direct && outExists && S_ISFIFO(outStatus.st_mode)) reason += " (a pipe takes types that stream, such as --type au)";
+    return Fail(options.out, reason);
   }
   // The text metadata (title, artist, ...) that both file types can carry.
   for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
@@ -348,7 +355,7 @@ int RunConvert(const ConvertOptions& options) {
   bool converted = ConvertBlocks(in.get(), out.get(), inInfo, from, gain, options.quiet, totals, failure);
   const sf_count_t announced =
       AnnouncedFrames(in.get(), inInfo, from == SampleKind::kFloat ? 4 : 2);
-  if (converted && announced != SF_COUNT_MAX && static_cast<sf_count_t>(totals.frames) < announced) {
+  if (converted && static_cast<sf_count_t>(totals.frames) < announced) {
     converted = false;
     failure.inInput = true;
     failure.reason = "truncated: holds " + std::to_string(totals.frames) + " of the " + std::to_string(announced) +
@@ -389,7 +396,8 @@ void AddConvertCommand(CLI::App& app, int* pStatus) {
       "type can carry it. OUT is written under a temporary name beside it and renamed when complete: on an\n"
       "error or an interrupt an existing OUT stays as it was. OUT must not be IN. A truncated IN (fewer\n"
       "frames than its header announces) is an error. IN or OUT may be - (standard input or output; the\n"
-      "summary then goes to standard error).");
+      "summary then goes to standard error). On a terminal, files longer than ten seconds show a progress\n"
+      "bar on standard error.");
   command->add_option("IN", options->in, "Audio file to read (32-bit float or 16-bit PCM)")->required()->type_name("");
   command->add_option("OUT", options->out, "Audio file to write")->required()->type_name("");
   command->add_option("--gain,-g", options->gainText, "Gain: a factor (0.5) or decibels (-6dB)")

@@ -24,6 +24,10 @@ class TemporaryOutput {
   // The temporary file's descriptor, open for reading and writing.
   int Descriptor() const { return m_fd; }
 
+  // Tells that the descriptor was closed by someone else (libsndfile, when
+  // it cannot open it): only the file is left to remove.
+  void DescriptorClosed() { m_fd = -1; }
+
   // Makes the written bytes durable, gives the file the mode of the file it
   // replaces (or that of a new file), and renames it to the final path.
   bool Commit(std::string& error);
