@@ -9,13 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -285,25 +283,33 @@ std::string Pcm16WavHeader(uint32_t frames, uint32_t rate) {
 
 class OrboConvertInterrupted : public OrboCli, public ::testing::WithParamInterface<int> {};
 
-TEST_P(OrboConvertInterrupted, LeavesNoTemporaryFileAndTheOldOutputAsItWas) {
+TEST_P(OrboConvertInterrupted, LeavesNoTemporaryFileNorProgressBarAndTheOldOutputAsItWas) {
   WriteFile(Path("old.wav"), "the only copy");
-  Started started = Start({"convert", "-", "old.wav"});
+  RunSetup terminal;
+  terminal.terminalColumns = 50;
+  Started started = Start({"convert", "-", "old.wav"}, terminal);
   ASSERT_GT(started.pid, 0);
   // Far more frames announced than sent: orbo waits for the rest.
   const std::string header = Pcm16WavHeader(10000000, 8000);
   const std::string frames(40000, '\x11');
   ASSERT_EQ(write(started.stdinWrite, header.data(), header.size()), static_cast<ssize_t>(header.size()));
   ASSERT_EQ(write(started.stdinWrite, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
-  // Once its temporary file is there, orbo is converting.
-  for (int i = 0; i < 500 && OtherEntries({"old.wav"}).empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // Once the bar is drawn, orbo is converting into its temporary file.
+  const std::string drawn = WaitForTerminal(started, "%");
+  EXPECT_THAT(drawn, HasSubstr("\r["));
   EXPECT_THAT(OtherEntries({"old.wav"}), ::testing::SizeIs(1));
   ASSERT_EQ(kill(started.pid, GetParam()), 0);
-  const RunResult result = Finish(started);
+  RunResult result = Finish(started);
+  result.err = drawn + result.err;
   EXPECT_EQ(result.signal, GetParam()) << result.status << " " << result.err;
   EXPECT_EQ(ReadFile(Path("old.wav")), "the only copy");
   EXPECT_THAT(OtherEntries({"old.wav"}), IsEmpty());
+  // The bar was drawn, then wiped by the signal's handler: the terminal's
+  // line is blank again.
+  const std::string wipe = "\r" + std::string(49, ' ') + "\r";
+  EXPECT_THAT(result.err, HasSubstr("\r["));
+  ASSERT_GE(result.err.size(), wipe.size());
+  EXPECT_EQ(result.err.substr(result.err.size() - wipe.size()), wipe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OrboConvertInterrupted, ::testing::Values(SIGINT, SIGTERM),

@@ -114,33 +114,15 @@ pid_t OrboCli::Spawn(const std::vector<std::string>& args, const RunSetup& setup
 }
 
 RunResult OrboCli::Run(const std::vector<std::string>& args, const RunSetup& setup) const {
-  const fs::path outPath = m_dir / ".." / (m_dir.filename().string() + ".out");
-  const fs::path errPath = m_dir / ".." / (m_dir.filename().string() + ".err");
-  int pipeEnds[2] = {-1, -1};
-  if (!setup.stdinPipe.empty() && pipe(pipeEnds) != 0) return {};
-  Started started;
-  int terminalSlave = -1;
-  if (setup.terminalColumns != 0) {
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = static_cast<unsigned short>(setup.terminalColumns);
-    if (openpty(&started.terminal, &terminalSlave, nullptr, nullptr, &size) != 0) return {};
-  }
-  started.pid = Spawn(args, setup, pipeEnds[0], pipeEnds[1], outPath, errPath, started.terminal, terminalSlave);
-  if (terminalSlave >= 0) close(terminalSlave);
-  started.outPath = outPath;
-  started.errPath = errPath;
-  if (pipeEnds[0] >= 0) {
-    close(pipeEnds[0]);
-    // A child that stops reading must not end the test with SIGPIPE.
-    signal(SIGPIPE, SIG_IGN);
+  Started started = Start(args, setup);
+  if (started.pid < 0) return {};
+  if (started.stdinWrite >= 0) {
     std::size_t done = 0;
     while (done < setup.stdinPipe.size()) {
-      const ssize_t n = write(pipeEnds[1], setup.stdinPipe.data() + done, setup.stdinPipe.size() - done);
+      const ssize_t n = write(started.stdinWrite, setup.stdinPipe.data() + done, setup.stdinPipe.size() - done);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    started.stdinWrite = pipeEnds[1];
   }
   RunResult result = Finish(started);
   if (!setup.stdoutFile.empty()) result.out.clear();
@@ -159,17 +141,46 @@ RunResult OrboCli::RunWithPipe(const std::vector<std::string>& args, const std::
   return Run(args, setup);
 }
 
-Started OrboCli::Start(const std::vector<std::string>& args) const {
+Started OrboCli::Start(const std::vector<std::string>& args, const RunSetup& setup) const {
   Started started;
   started.outPath = m_dir / ".." / (m_dir.filename().string() + ".out");
   started.errPath = m_dir / ".." / (m_dir.filename().string() + ".err");
+  // Standard input is a pipe unless a file is named.
   int pipeEnds[2] = {-1, -1};
-  if (pipe(pipeEnds) != 0) return started;
-  started.pid = Spawn(args, RunSetup{}, pipeEnds[0], pipeEnds[1], started.outPath, started.errPath, -1, -1);
-  close(pipeEnds[0]);
-  signal(SIGPIPE, SIG_IGN);
-  started.stdinWrite = pipeEnds[1];
+  if (setup.stdinFile.empty() && pipe(pipeEnds) != 0) return started;
+  int terminalSlave = -1;
+  if (setup.terminalColumns != 0) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(setup.terminalColumns);
+    if (openpty(&started.terminal, &terminalSlave, nullptr, nullptr, &size) != 0) return started;
+  }
+  started.pid =
+      Spawn(args, setup, pipeEnds[0], pipeEnds[1], started.outPath, started.errPath, started.terminal, terminalSlave);
+  if (terminalSlave >= 0) close(terminalSlave);
+  if (pipeEnds[0] >= 0) {
+    close(pipeEnds[0]);
+    // A child that stops reading must not end the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    started.stdinWrite = pipeEnds[1];
+  }
   return started;
+}
+
+std::string OrboCli::WaitForTerminal(Started& started, const std::string& wanted) const {
+  std::string shown;
+  char buffer[4096];
+  for (int waited = 0; waited < 200 && shown.find(wanted) == std::string::npos;) {
+    pollfd ready{started.terminal, POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) {
+      ++waited;
+      continue;
+    }
+    const ssize_t n = read(started.terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  return shown;
 }
 
 RunResult OrboCli::Finish(Started& started) const {

@@ -70,8 +70,12 @@ class OrboCli : public ::testing::Test {
   RunResult RunWithStdin(const std::vector<std::string>& args, const std::string& file) const;
   RunResult RunWithPipe(const std::vector<std::string>& args, const std::string& bytes) const;
 
-  // Starts orbo with standard input on a pipe whose write end the caller keeps.
-  Started Start(const std::vector<std::string>& args) const;
+  // Starts orbo; standard input is a pipe whose write end the caller keeps,
+  // unless setup names a file.
+  Started Start(const std::vector<std::string>& args, const RunSetup& setup = {}) const;
+  // Reads what the child shows on its terminal until wanted appears (or 10 s
+  // pass); gives what was read, which Finish no longer returns.
+  std::string WaitForTerminal(Started& started, const std::string& wanted) const;
   // Closes the pipe, waits for the process and collects its output.
   RunResult Finish(Started& started) const;
 
