@@ -36,6 +36,10 @@ enum class SampleKind { kFloat, kPcm16 };
 constexpr sf_count_t kBlockFrames = 4096;
 // Files longer than this many seconds get a progress bar on a terminal.
 constexpr sf_count_t kLongFileSeconds = 10;
+// A stream whose header leaves the length open (an AU "Data Size" of -1)
+// comes out of libsndfile as a count of frames near SF_COUNT_MAX / frame
+// size: far beyond any length that a header can announce.
+constexpr sf_count_t kUnknownFrames = sf_count_t{1} << 48;
 
 struct ConvertOptions {
   std::string in;
@@ -94,10 +98,6 @@ sf_count_t AnnouncedFrames(SNDFILE* file, const SF_INFO& info, int bytesPerSampl
   sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
   std::istringstream lines(std::string(log.data()));
   const long long frameBytes = static_cast<long long>(info.channels) * bytesPerSample;
-  // A stream whose header leaves the length open (an AU "Data Size" of -1)
-  // comes out of libsndfile as a count near SF_COUNT_MAX / frame size: far
-  // beyond any length a header can announce.
-  constexpr sf_count_t kUnknownFrames = sf_count_t{1} << 48;
   sf_count_t announced = info.frames < kUnknownFrames ? info.frames : 0;
   std::string line;
   while (std::getline(lines, line)) {
@@ -136,8 +136,10 @@ bool ConvertBlocks(SNDFILE* in, SNDFILE* out, const SF_INFO& info, SampleKind fr
   const auto samplesPerBlock = static_cast<std::size_t>(kBlockFrames) * static_cast<std::size_t>(info.channels);
   std::vector<float> floats(samplesPerBlock);
   std::vector<int16_t> shorts(samplesPerBlock);
+  // No bar for a length that is not known: it would never move.
   Progress progress(static_cast<uint64_t>(info.frames),
-                    !quiet && info.frames > kLongFileSeconds * static_cast<sf_count_t>(info.samplerate));
+                    !quiet && info.frames < kUnknownFrames &&
+                        info.frames > kLongFileSeconds * static_cast<sf_count_t>(info.samplerate));
   for (;;) {
     sf_count_t frames = 0;
     sf_count_t written = 0;
