@@ -3,6 +3,7 @@
 #include <OrboDaredi/OrboDaredi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -44,6 +45,27 @@ TEST(CrcCombine, ManyUnevenBlocksInTurnGiveTheCrcOfTheWhole) {
     done += length;
   }
   EXPECT_EQ(crc, Crc(bytes.data(), bytes.size()));
+}
+
+TEST(CrcCombine, AStreamOfBlocksGivesTheCrcOfTheWhole) {
+  const std::vector<unsigned char> bytes = RandomBytes(300007, 11);
+  // Runs of one block size (the kept power) broken by other sizes and zeros.
+  const std::size_t sizes[] = {4096, 4096, 4096, 1, 0, 4096, 777, 65536, 65536, 3, 4096};
+  orbo::StreamCrc1615 stream;
+  std::size_t done = 0;
+  for (std::size_t i = 0; done < bytes.size(); ++i) {
+    const std::size_t length = std::min(sizes[i % (sizeof sizes / sizeof sizes[0])], bytes.size() - done);
+    stream.Append(Crc(bytes.data() + done, length), length);
+    done += length;
+  }
+  EXPECT_EQ(stream.Value(), Crc(bytes.data(), bytes.size()));
+
+  std::vector<unsigned char> padded(bytes.begin(), bytes.begin() + 100);
+  padded.resize(100 + 5000, 0);
+  orbo::StreamCrc1615 withZeros;
+  withZeros.Append(Crc(bytes.data(), 100), 100);
+  withZeros.Append(0, 5000);
+  EXPECT_EQ(withZeros.Value(), Crc(padded.data(), padded.size()));
 }
 
 TEST(CrcCombine, AppendedZerosMatchTheLibrarysCrcOfThem) {

@@ -86,7 +86,8 @@ const BitwiseCrc kCrc15(0x0123, 15);
 TEST_F(OrboCli, CrcOfInputsOfSeveralBlocksEqualsTheLibrarysCrcOfTheWhole) {
   std::vector<std::string> args{"crc"};
   std::string expected;
-  for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1, (std::size_t{3} << 20) + 7}) {
+  // Around orbo's block of 64 KiB, and many blocks with a short last one.
+  for (const std::size_t size : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, (std::size_t{3} << 20) + 7}) {
     const std::string name = "data" + std::to_string(size);
     const std::string bytes = Bytes(size, static_cast<uint32_t>(size));
     WriteFile(Path(name), bytes);

@@ -48,6 +48,18 @@ uint32_t Combine(uint32_t a, uint32_t b, uint64_t lengthB, const Generator& g) {
 
 }  // namespace
 
+void StreamCrc1615::Append(uint32_t blockCrc, uint64_t length) {
+  if (length == 0) return;
+  if (length != m_length) {
+    m_length = length;
+    m_power16 = PowerOfXForBytes(length, kCrc16);
+    m_power15 = PowerOfXForBytes(length, kCrc15);
+  }
+  const uint32_t low = MultiplyMod(m_crc & 0xFFFFu, m_power16, kCrc16) ^ (blockCrc & 0xFFFFu);
+  const uint32_t high = MultiplyMod(m_crc >> 17, m_power15, kCrc15) ^ (blockCrc >> 17);
+  m_crc = (high << 17) | low;
+}
+
 uint32_t CombineCrc1615(uint32_t crcA, uint32_t crcB, uint64_t lengthB) {
   if (lengthB == 0) return crcA ^ crcB;
   const uint32_t low = Combine(crcA & 0xFFFFu, crcB & 0xFFFFu, lengthB, kCrc16);
