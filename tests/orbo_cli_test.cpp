@@ -109,8 +109,9 @@ TEST_F(OrboCli, GuidReadsTheReadingLayoutAndWritesItBack) {
 
 TEST_F(OrboCli, GuidReadsTheStandardLayoutAsWellAsTheLibrarysOwnAndRefusesAnyOther) {
   const char* const same = "00112233-4455-6677-8899-AABBCCDDEEFF\n";
-  for (const char* text : {"00112233-4455-6677-8899-AABBCCDDEEFF", "00112233-4455-6677-8899-aabbccddeeff",
-                           "00112233-4455-6677-88-99-aa-bb-cc-dd-ee-ff", "00112233 4455 6677 88 99 AA BB CC DD EE FF"}) {
+  for (const char* text :
+       {"00112233-4455-6677-8899-AABBCCDDEEFF", "00112233-4455-6677-8899-aabbccddeeff",
+        "00112233-4455-6677-88-99-aa-bb-cc-dd-ee-ff", "00112233 4455 6677 88 99 AA BB CC DD EE FF"}) {
     const RunResult result = Run({"guid", text});
     EXPECT_EQ(result.status, 0) << text << ": " << result.err;
     EXPECT_EQ(result.out, same) << text;

@@ -1,7 +1,6 @@
 // Tests of orbo convert: the files it writes hold exactly what the library's
 // converters make of the samples, and no failure costs an existing file.
 #include <OrboDaredi/OrboDaredi.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -329,7 +328,8 @@ TEST_F(OrboCli, ConvertRefusesATruncatedInputNamingTheFramesFoundAndAnnounced) {
                                              : Run({"convert", "trunc.wav", "out.wav"});
     if (how == "pipe") name = "-";
     EXPECT_EQ(result.status, 1) << name;
-    EXPECT_THAT(result.err, HasSubstr(std::string("orbo convert: ") + name + ": truncated: holds 24985 of the 132300 frames"))
+    EXPECT_THAT(result.err,
+                HasSubstr(std::string("orbo convert: ") + name + ": truncated: holds 24985 of the 132300 frames"))
         << name;
     EXPECT_FALSE(fs::exists(Path("out.wav"))) << name;
     EXPECT_THAT(OtherEntries({"trunc.wav"}), IsEmpty()) << name;
@@ -495,7 +495,8 @@ TEST_F(OrboCli, ConvertHelpTellsWhatTheScalesDo) {
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr("16-bit -> float -> 16-bit is not lossless"));
   EXPECT_THAT(help.out, HasSubstr("no\ndither is applied"));
-  for (const char* option : {"--type", "--encoding", "--gain", "-q", "--json"}) EXPECT_THAT(help.out, HasSubstr(option));
+  for (const char* option : {"--type", "--encoding", "--gain", "-q", "--json"})
+    EXPECT_THAT(help.out, HasSubstr(option));
 }
 
 }  // namespace

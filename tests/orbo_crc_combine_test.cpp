@@ -20,9 +20,7 @@ std::vector<unsigned char> RandomBytes(std::size_t size, uint32_t seed) {
   return bytes;
 }
 
-uint32_t Crc(const unsigned char* data, std::size_t size) {
-  return QV_GetCRC1615(data, static_cast<uint32_t>(size));
-}
+uint32_t Crc(const unsigned char* data, std::size_t size) { return QV_GetCRC1615(data, static_cast<uint32_t>(size)); }
 
 TEST(CrcCombine, EverySplitOfABufferGivesTheCrcOfTheWhole) {
   const std::vector<unsigned char> bytes = RandomBytes(5003, 7);

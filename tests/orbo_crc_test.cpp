@@ -1,7 +1,6 @@
 // Tests of orbo crc: inputs of every kind and length, read in constant
 // memory, give the library's CRC of their bytes; -c checks such lines.
 #include <OrboDaredi/OrboDaredi.h>
-
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,7 +86,8 @@ TEST_F(OrboCli, CrcOfInputsOfSeveralBlocksEqualsTheLibrarysCrcOfTheWhole) {
   std::vector<std::string> args{"crc"};
   std::string expected;
   // Around orbo's block of 64 KiB, and many blocks with a short last one.
-  for (const std::size_t size : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, (std::size_t{3} << 20) + 7}) {
+  for (const std::size_t size :
+       {std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, (std::size_t{3} << 20) + 7}) {
     const std::string name = "data" + std::to_string(size);
     const std::string bytes = Bytes(size, static_cast<uint32_t>(size));
     WriteFile(Path(name), bytes);
@@ -125,7 +125,8 @@ TEST_F(OrboCli, CrcReadsFilesWhoseSizeSaysNothing) {
     EXPECT_EQ(result.status, 0) << path << ": " << result.err;
     if (std::string(path) == "/proc/self/cmdline") {
       // orbo's own command line, as the kernel shows it.
-      const std::string own = OrboPath() + std::string(1, '\0') + "crc" + std::string(1, '\0') + path + std::string(1, '\0');
+      const std::string own =
+          OrboPath() + std::string(1, '\0') + "crc" + std::string(1, '\0') + path + std::string(1, '\0');
       EXPECT_EQ(result.out, LibraryLine(own, path));
     } else {
       EXPECT_EQ(result.out, LibraryLine(bytes, path));

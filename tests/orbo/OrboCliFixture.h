@@ -25,13 +25,13 @@ struct RunResult {
 
 // How the child's world looks.
 struct RunSetup {
-  std::string stdinFile;   // becomes standard input, if not empty
-  long long stdinOffset = 0;  // where standard input's descriptor stands
-  std::string stdinPipe;   // written into a pipe that becomes standard input, if not empty
-  std::string stdoutFile;  // standard output goes here instead of being captured, if not empty
-  uint64_t fileSizeLimit = 0;     // RLIMIT_FSIZE, if not 0 (SIGXFSZ ignored)
+  std::string stdinFile;           // becomes standard input, if not empty
+  long long stdinOffset = 0;       // where standard input's descriptor stands
+  std::string stdinPipe;           // written into a pipe that becomes standard input, if not empty
+  std::string stdoutFile;          // standard output goes here instead of being captured, if not empty
+  uint64_t fileSizeLimit = 0;      // RLIMIT_FSIZE, if not 0 (SIGXFSZ ignored)
   uint64_t addressSpaceLimit = 0;  // RLIMIT_AS, if not 0
-  int terminalColumns = 0;  // standard error is a terminal this wide, if not 0; what it shows is err
+  int terminalColumns = 0;         // standard error is a terminal this wide, if not 0; what it shows is err
 };
 
 // A running orbo, for tests that act while it works.

@@ -344,7 +344,8 @@ int RunConvert(const ConvertOptions& options) {
     // libsndfile has closed the descriptor already, whatever it was told.
     if (!direct) temporary.DescriptorClosed();
     std::string reason = sf_strerror(nullptr);
-    if (direct && outExists && S_ISFIFO(outStatus.st_mode)) reason += " (a pipe takes types that stream, such as --type au)";
+    if (direct && outExists && S_ISFIFO(outStatus.st_mode))
+      reason += " (a pipe takes types that stream, such as --type au)";
     return Fail(options.out, reason);
   }
   // The text metadata (title, artist, ...) that both file types can carry.

@@ -78,8 +78,10 @@ bool ParseLine(const std::string& line, uint32_t& crc, std::string& name) {
     value = 0;
     for (std::size_t i = at; i < at + digits; ++i) {
       const char c = line[i];
-      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                               : -1;
       if (digit < 0) return false;
       value = value << 4 | static_cast<uint32_t>(digit);
     }

@@ -66,7 +66,8 @@ int RunDump(const DumpOptions& options) {
   while (bytes < wanted) {
     const uint64_t step = std::min<uint64_t>(wanted - bytes, kBlockWords * 4);
     aligned.resize(static_cast<std::size_t>((bytes + step + 3) / 4));
-    const long long n = input.ReadFull(reinterpret_cast<char*>(aligned.data()) + bytes, static_cast<std::size_t>(step), error);
+    const long long n =
+        input.ReadFull(reinterpret_cast<char*>(aligned.data()) + bytes, static_cast<std::size_t>(step), error);
     if (n < 0) return fail();
     bytes += static_cast<uint64_t>(n);
     if (static_cast<uint64_t>(n) < step) break;

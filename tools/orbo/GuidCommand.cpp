@@ -65,7 +65,8 @@ void AddGuidCommand(CLI::App& app, int* pStatus) {
       "either in that standard layout (as uuidgen prints it) or in the library's reading layout,\n"
       "XXXXXXXX-XXXX-XXXX-XX-XX-XX-XX-XX-XX-XX-XX, where any non-digit may separate the fields; digits of\n"
       "either case. Any other text is refused (status 2).");
-  CLI::Option* text = command->add_option("TEXT", options->text, "GUID text")->type_name("")->check(GuidTextValidator());
+  CLI::Option* text =
+      command->add_option("TEXT", options->text, "GUID text")->type_name("")->check(GuidTextValidator());
   command->callback([options, pStatus, text]() { *pStatus = RunGuid(*options, text->count() > 0); });
 }
 
