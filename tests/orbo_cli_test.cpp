@@ -239,6 +239,13 @@ TEST_F(OrboCli, DumpSkipsAndLimitsItsBytesAsXxdDoes) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, LibraryDump("data.bin:", slice, c.count, 1, 2)) << c.options[0] << " " << c.options[1];
   }
+  // Standard input is dumped from where its descriptor stands, and skips on from there.
+  RunSetup atOffset;
+  atOffset.stdinFile = Path("data.bin").string();
+  atOffset.stdinOffset = 5;
+  const RunResult fromOffset = Run({"dump", "-", "--skip", "3", "--count", "4"}, atOffset);
+  EXPECT_EQ(fromOffset.status, 0) << fromOffset.err;
+  EXPECT_EQ(fromOffset.out, LibraryDump("-:", bytes.substr(8), 4, 1, 3));
   // Standard input cannot seek when it is a pipe: the bytes are read past.
   const RunResult piped = RunWithPipe({"dump", "-", "--skip", "33", "--length", "8"}, bytes);
   EXPECT_EQ(piped.status, 0) << piped.err;

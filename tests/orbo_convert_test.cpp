@@ -232,6 +232,17 @@ TEST_F(OrboCli, ConvertReadsAStreamWhoseHeaderLeavesTheLengthOpen) {
   EXPECT_EQ(ReadWav<float>(Path("back.wav"), SF_FORMAT_FLOAT), expected);
 }
 
+TEST_F(OrboCli, ConvertRefusesToWriteAudioToATerminal) {
+  WriteFloatWav(Path("in.wav"), 1, 100);
+  RunSetup terminal;
+  terminal.terminalColumns = 80;
+  terminal.stdoutToTerminal = true;
+  const RunResult result = Run({"convert", "in.wav", "-"}, terminal);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr("-: is a terminal; refusing to write audio to it"));
+  EXPECT_EQ(result.err.find("RIFF"), std::string::npos);
+}
+
 TEST_F(OrboCli, ConvertThatFailsLeavesAnExistingOutputAsItWas) {
   WriteFloatWav(Path("in.wav"), 2, 100000);
   WriteFile(Path("old.wav"), "the only copy");

@@ -82,7 +82,7 @@ pid_t OrboCli::Spawn(const std::vector<std::string>& args, const RunSetup& setup
   const int out = open(outTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (out < 0 || err < 0) _exit(127);
-  dup2(out, STDOUT_FILENO);
+  dup2(setup.stdoutToTerminal && terminalSlave >= 0 ? terminalSlave : out, STDOUT_FILENO);
   dup2(terminalSlave >= 0 ? terminalSlave : err, STDERR_FILENO);
   if (!setup.stdinFile.empty()) {
     const int in = open(setup.stdinFile.c_str(), O_RDONLY);

@@ -32,6 +32,7 @@ struct RunSetup {
   uint64_t fileSizeLimit = 0;      // RLIMIT_FSIZE, if not 0 (SIGXFSZ ignored)
   uint64_t addressSpaceLimit = 0;  // RLIMIT_AS, if not 0
   int terminalColumns = 0;         // standard error is a terminal this wide, if not 0; what it shows is err
+  bool stdoutToTerminal = false;  // standard output goes to that terminal as well
 };
 
 // A running orbo, for tests that act while it works.

@@ -326,6 +326,9 @@ int RunConvert(const ConvertOptions& options) {
   // place; a device or a FIFO named as OUT is written as it is, since
   // renaming a file over /dev/null would replace the device.
   const bool direct = toStdout || (outExists && !S_ISREG(outStatus.st_mode) && !S_ISDIR(outStatus.st_mode));
+  // Audio bytes would garble a terminal, as they would a compressor's.
+  if (toStdout && isatty(STDOUT_FILENO) == 1) return Fail(options.out, "is a terminal; refusing to write audio to it");
+
   TemporaryOutput temporary;
   int outFd = -1;
   if (toStdout) {
@@ -398,9 +401,9 @@ void AddConvertCommand(CLI::App& app, int* pStatus) {
       "extension libsndfile cannot write is refused. Text metadata (title, artist, ...) is kept where OUT's\n"
       "type can carry it. OUT is written under a temporary name beside it and renamed when complete: on an\n"
       "error or an interrupt an existing OUT stays as it was. OUT must not be IN. A truncated IN (fewer\n"
-      "frames than its header announces) is an error. IN or OUT may be - (standard input or output; the\n"
-      "summary then goes to standard error). On a terminal, files longer than ten seconds show a progress\n"
-      "bar on standard error.");
+      "frames than its header announces) is an error. IN or OUT may be - (standard input or output, never a\n"
+      "terminal; the summary then goes to standard error). Files longer than ten seconds show a progress bar\n"
+      "when standard error is a terminal.");
   command->add_option("IN", options->in, "Audio file to read (32-bit float or 16-bit PCM)")->required()->type_name("");
   command->add_option("OUT", options->out, "Audio file to write")->required()->type_name("");
   command->add_option("--gain,-g", options->gainText, "Gain: a factor (0.5) or decibels (-6dB)")
