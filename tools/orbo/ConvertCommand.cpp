@@ -267,6 +267,11 @@ int RunConvert(const ConvertOptions& options) {
   if (!ParseGain(options.gainText, gain, gainError)) return Fail("--gain", gainError);
   const bool toStdout = options.out == "-";
 
+  // Audio is no text to type in, nor to show.
+  if (options.in == "-" && isatty(STDIN_FILENO) == 1) {
+    return Fail(options.in, "is a terminal; refusing to read audio from it");
+  }
+
   SF_INFO inInfo{};
   FileId inId;
   std::string error;
@@ -326,7 +331,6 @@ int RunConvert(const ConvertOptions& options) {
   // place; a device or a FIFO named as OUT is written as it is, since
   // renaming a file over /dev/null would replace the device.
   const bool direct = toStdout || (outExists && !S_ISREG(outStatus.st_mode) && !S_ISDIR(outStatus.st_mode));
-  // Audio bytes would garble a terminal, as they would a compressor's.
   if (toStdout && isatty(STDOUT_FILENO) == 1) return Fail(options.out, "is a terminal; refusing to write audio to it");
 
   TemporaryOutput temporary;
