@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The package as a dependency. Builds OrboDaredi as a consumer does, with a
-# plain default configuration (no preset, no options; one with the test and
-# tool dependencies hidden, to show it needs none of them), installs it and
-# BUILD_DIR into fresh prefixes, moves them, and builds and runs the outside
-# host against each, through the CMake package and through pkg-config (with
-# an rpath, and with LD_LIBRARY_PATH); checks the include root, the C
-# compiler's #error and the installed documents; runs the installed orbo
-# and the guide's examples.
+# plain default configuration (no preset, no options; and once with the test
+# and tool dependencies hidden, to show it needs none of them), installs it
+# and BUILD_DIR into fresh prefixes, moves them, and builds and runs the
+# outside host against each, through the CMake package and through
+# pkg-config with an rpath; checks the include root, the C compiler's #error
+# and the installed documents; runs the installed orbo and the guide's
+# examples.
 # Usage: tests/host/run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -18,18 +18,30 @@ jobs=${ORBO_JOBS:-$(nproc)}
 
 fail() { echo "package: $*" >&2; exit 1; }
 
-# A plain build, as the guide shows it, with GoogleTest and CLI11 hidden.
-cmake -S "$source_dir" -B "$work/plain" -G Ninja \
-  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON > "$work/plain-configure.log" ||
-  { cat "$work/plain-configure.log"; fail "a plain configuration fails without the test and tool dependencies"; }
-grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$work/plain/CMakeCache.txt" || fail "a plain build is not a Release build"
-grep -q '^ORBO_WARNINGS_AS_ERRORS:BOOL=OFF$' "$work/plain/CMakeCache.txt" || fail "a plain build turns warnings into errors"
+# A plain configuration needs none of the test and tool dependencies: with
+# GoogleTest and CLI11 hidden it still builds the library, in Release, without
+# -Werror, and leaves the tests and orbo out.
+cmake -S "$source_dir" -B "$work/bare" -G Ninja \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON > "$work/bare-configure.log" ||
+  { cat "$work/bare-configure.log"; fail "a plain configuration fails without the test and tool dependencies"; }
+grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$work/bare/CMakeCache.txt" || fail "a plain build is not a Release build"
+grep -q '^ORBO_WARNINGS_AS_ERRORS:BOOL=OFF$' "$work/bare/CMakeCache.txt" || fail "a plain build turns warnings into errors"
 for part in ORBO_BUILD_TESTS ORBO_BUILD_TOOLS; do
-  grep -q "^$part:BOOL=OFF$" "$work/plain/CMakeCache.txt" || fail "$part is on although its dependencies are hidden"
+  grep -q "^$part:BOOL=OFF$" "$work/bare/CMakeCache.txt" || fail "$part is on although its dependencies are hidden"
 done
-cmake --build "$work/plain" -j "$jobs" > "$work/plain-build.log" || { cat "$work/plain-build.log"; exit 1; }
+cmake --build "$work/bare" -j "$jobs" > "$work/bare-build.log" || { cat "$work/bare-build.log"; exit 1; }
+echo "plain build without the test and tool dependencies: a Release library, no -Werror"
+
+# The plain default build of the guide, "cmake -S . -B build && cmake
+# --build build", whose package the first host uses. What it installs is
+# built here (the tests, which it builds too, are the dev lane's).
+cmake -S "$source_dir" -B "$work/plain" -G Ninja > "$work/plain-configure.log" ||
+  { cat "$work/plain-configure.log"; exit 1; }
+installed_targets=(OrboDaredi zadavud OssirU)
+grep -q '^ORBO_BUILD_TOOLS:BOOL=ON$' "$work/plain/CMakeCache.txt" && installed_targets+=(orbo)
+cmake --build "$work/plain" -j "$jobs" --target "${installed_targets[@]}" > "$work/plain-build.log" ||
+  { cat "$work/plain-build.log"; exit 1; }
 cmake --install "$work/plain" --prefix "$work/plain-prefix" > "$work/plain-install.log"
-echo "plain build: a Release library without tests, tools or -Werror"
 
 cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
 
@@ -71,18 +83,17 @@ check_prefix() {
   c++ -std=c++17 -Wall -Wextra -Werror "$here/host.cpp" $flags -Wl,-rpath,"$libdir" -o "$work/host_pc"
   env -u LD_LIBRARY_PATH "$work/host_pc"
   echo "outside host ($name): CMake package and pkg-config both work"
+
+  # The installed orbo finds the moved library beside it, without help.
+  if [ -x "$prefix/bin/orbo" ]; then
+    env -u LD_LIBRARY_PATH "$prefix/bin/orbo" demo > "$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
+    echo "installed orbo ($name): $(env -u LD_LIBRARY_PATH "$prefix/bin/orbo" --version), the demo runs"
+  fi
 }
 
 check_prefix "$work/plain-prefix" plain-moved
 check_prefix "$work/prefix" moved
 prefix="$work/moved"
-
-# The installed orbo finds the moved library beside it, without help.
-if [ -x "$prefix/bin/orbo" ]; then
-  env -u LD_LIBRARY_PATH "$prefix/bin/orbo" demo > "$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
-  env -u LD_LIBRARY_PATH "$prefix/bin/orbo" --version
-  echo "installed orbo: the demo runs from the moved prefix"
-fi
 
 # The guide's examples, built and run against the same package.
 "$here/../../examples/run.sh" "$prefix"
