@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ExitStatus.h"
 #include "CrcCombine.h"
 #include "InputFile.h"
 
@@ -66,7 +67,7 @@ int PrintCrcs(const std::vector<std::string>& files) {
       allGood = false;
     }
   }
-  return allGood ? 0 : 1;
+  return allGood ? kExitSuccess : kExitFailure;
 }
 
 // One line as orbo crc prints it: "XXXXXXXX  crc16 XXXX  crc15 XXXX  NAME".
@@ -154,7 +155,7 @@ int CheckLists(const std::vector<std::string>& lists, bool quiet) {
   if (malformed != 0) std::fprintf(stderr, "orbo crc: WARNING: %llu line(s) are improperly formatted\n", malformed);
   if (unreadable != 0) std::fprintf(stderr, "orbo crc: WARNING: %llu listed file(s) could not be read\n", unreadable);
   if (mismatched != 0) std::fprintf(stderr, "orbo crc: WARNING: %llu computed CRC(s) did NOT match\n", mismatched);
-  return listFailed || mismatched != 0 || unreadable != 0 ? 1 : 0;
+  return listFailed || mismatched != 0 || unreadable != 0 ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "ChannelToStdout.h"
 #include "Commands.h"
+#include "ExitStatus.h"
 #include "Demo.h"
 #include "StandardOutput.h"
 
@@ -29,9 +30,9 @@ int RunDemo() {
   }
   if (failed != 0) {
     std::fprintf(stderr, "orbo demo: %d section(s) did not behave as expected\n", failed);
-    return 1;
+    return kExitFailure;
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "ChannelToStdout.h"
 #include "Commands.h"
+#include "ExitStatus.h"
 #include "InputFile.h"
 #include "Utf16.h"
 
@@ -53,7 +54,7 @@ int RunDump(const DumpOptions& options) {
   std::string error;
   const auto fail = [&options, &error]() {
     std::fprintf(stderr, "orbo dump: %s: %s\n", options.file.c_str(), error.c_str());
-    return 1;
+    return kExitFailure;
   };
   if (!input.Open(options.file, error)) return fail();
   if (input.Skip(options.skip, error) < 0) return fail();
@@ -79,7 +80,7 @@ int RunDump(const DumpOptions& options) {
   OssirU_SetActive(kDumpUser, kDumpLevel, 1);
   QVDisplayVector(caption.c_str(), kDumpUser, kDumpLevel, aligned.data(), shown, FormatSelector(options.format),
                   SizeSelector(options.bits));
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "ExitStatus.h"
 #include "GuidLayout.h"
 #include "Utf16.h"
 
@@ -37,7 +38,7 @@ int RunGuid(const GuidOptions& options, bool haveText) {
   QVWCHAR written[37];
   QV_GUIDToA(guid, written);
   std::printf("%s\n", ToUtf8(written).c_str());
-  return 0;
+  return kExitSuccess;
 }
 
 // Lets through the two layouts that are read exactly, and nothing else.
