@@ -38,12 +38,12 @@ function(orbo_add_test)
 endfunction()
 
 # Marks headers of the current folder as public: they are installed under
-# include/OrboDaredi, and the folder is on the include path of the library's users.
+# include/OrboDaredi and, in the build tree, reached through build/include
+# (see OrboLibrary.cmake), always as <OrboDaredi/name.h>.
 function(orbo_public_headers)
   foreach(_h IN LISTS ARGN)
     set_property(GLOBAL APPEND PROPERTY ORBO_PUBLIC_HEADERS "${CMAKE_CURRENT_SOURCE_DIR}/${_h}")
   endforeach()
-  set_property(GLOBAL APPEND PROPERTY ORBO_PUBLIC_DIRS "${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
 # Keeps what the static platform seam instantiates (standard-library

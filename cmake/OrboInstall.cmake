@@ -29,3 +29,6 @@ file(RELATIVE_PATH ORBO_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" ORBO_PC_TO_PREFIX "${ORBO_PC_TO_PREFIX}")
 configure_file(cmake/OrboDaredi.pc.in ${PROJECT_BINARY_DIR}/OrboDaredi.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/OrboDaredi.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# What a user of the package reads: the licence, the overview and the guide.
+install(FILES LICENSE README.md docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

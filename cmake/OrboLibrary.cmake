@@ -9,17 +9,11 @@ set_target_properties(OrboDaredi PROPERTIES
   # An installed OrboDaredi finds its siblings beside it, wherever the prefix moved.
   INSTALL_RPATH "$ORIGIN")
 orbo_target_defaults(OrboDaredi)
+# Hosts link the siblings but take their headers from the include root
+# below, never from the siblings' source folders.
 target_link_libraries(OrboDaredi
-  PUBLIC zadavud OssirU
+  PUBLIC $<LINK_ONLY:zadavud> $<LINK_ONLY:OssirU>
   PRIVATE orbo_platform)
-get_property(_orbo_core_includes GLOBAL PROPERTY ORBO_PUBLIC_DIRS)
-list(REMOVE_DUPLICATES _orbo_core_includes)
-foreach(_dir IN LISTS _orbo_core_includes)
-  target_include_directories(OrboDaredi PUBLIC $<BUILD_INTERFACE:${_dir}>)
-endforeach()
-target_include_directories(OrboDaredi PUBLIC
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/OrboDaredi>)
 orbo_shared_library_defaults(OrboDaredi "${PROJECT_SOURCE_DIR}/cmake/OrboDaredi.map")
 if(WIN32)
   include(OrboWindowsRuntime)
@@ -31,12 +25,18 @@ if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_link_options(OrboDaredi PRIVATE -Wl,--no-undefined)
 endif()
 
-# In the build tree hosts include <OrboDaredi/X.h> as they do from an
-# installed copy: a forwarding header per public header.
+# The include root: hosts include <OrboDaredi/X.h>, and the public headers
+# include one another the same way, so that only the root is on a host's
+# include path, in the build tree (a forwarding header per public header in
+# build/include/OrboDaredi) as in an installed copy (include/OrboDaredi).
 get_property(_orbo_headers GLOBAL PROPERTY ORBO_PUBLIC_HEADERS)
 foreach(_h IN LISTS _orbo_headers)
   get_filename_component(_name "${_h}" NAME)
   file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/include/OrboDaredi/${_name}"
     CONTENT "// Forwards to the source tree's header.\n#include \"${_h}\"\n")
 endforeach()
-target_include_directories(OrboDaredi PUBLIC $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>)
+foreach(_target IN ITEMS OrboDaredi OrboDarediCore zadavud OssirU)
+  target_include_directories(${_target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endforeach()

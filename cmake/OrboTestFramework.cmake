@@ -2,8 +2,6 @@
 # built here from its sources (Debian's googletest package ships them under
 # /usr/src/googletest) when the tests target another machine: 32-bit Linux,
 # Windows. The targets are GTest::gtest, GTest::gmock and GTest::gtest_main.
-set(ORBO_GTEST_SOURCE_DIR "" CACHE PATH
-  "Build GoogleTest from these sources instead of using the installed package")
 if(ORBO_GTEST_SOURCE_DIR)
   set(INSTALL_GTEST OFF CACHE BOOL "GoogleTest is built for the tests only" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "The tests use GoogleMock's matchers" FORCE)

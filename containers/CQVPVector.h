@@ -4,8 +4,8 @@
 #ifndef ORBODAREDI_CQVPVECTOR_H
 #define ORBODAREDI_CQVPVECTOR_H
 
-#include "OrboDarediExport.h"
-#include "QVTypes.h"
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
 
 // The members whose whole work is a few loads and stores on the layout below
 // (the constructors, the cursor, indexing and AddObject, which grows through
@@ -160,7 +160,7 @@ class QV_EXPORT CQVPVector32 : public CQVPVector {
 };
 
 #if !defined(QV_PVECTOR_OUT_OF_LINE)
-#include "CQVPVectorInline.h"
+#include <OrboDaredi/CQVPVectorInline.h>
 #endif
 
 #endif

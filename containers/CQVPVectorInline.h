@@ -8,7 +8,7 @@
 
 #include <stddef.h>
 
-#include "CQVPVector.h"
+#include <OrboDaredi/CQVPVector.h>
 
 // The growth branch of AddObject is the rare one.
 #if defined(__GNUC__) || defined(__clang__)

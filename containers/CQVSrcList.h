@@ -6,9 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "CQVPVector.h"
-#include "OrboDarediExport.h"
-#include "QVTypes.h"
+#include <OrboDaredi/CQVPVector.h>
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
 
 // One clip source: its media file and the positions of its clip. Hosts and
 // the library exchange these by pointer, so the layout is the same on every

@@ -3,21 +3,25 @@
 #ifndef ORBODAREDI_H
 #define ORBODAREDI_H
 
-#include "QVTypes.h"
-#include "OrboDarediExport.h"
-#include "zadavud.h"
-#include "OssirU.h"
+#ifndef __cplusplus
+#error "OrboDaredi.h declares C++ classes and functions: include it from C++ (a C compiler cannot call them)"
+#endif
 
-#include "CQVMess.h"
-#include "CQVMessStep.h"
-#include "CQVPVector.h"
-#include "CQVSrcList.h"
-#include "QVSampleConvert.h"
-#include "QVGetCRC1615.h"
-#include "ByteShuffleStuff.h"
-#include "QVMultiString.h"
-#include "QVGuidText.h"
-#include "QVDisplayVector.h"
-#include "CQVGallog.h"
+#include <OrboDaredi/QVTypes.h>
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/zadavud.h>
+#include <OrboDaredi/OssirU.h>
+
+#include <OrboDaredi/CQVMess.h>
+#include <OrboDaredi/CQVMessStep.h>
+#include <OrboDaredi/CQVPVector.h>
+#include <OrboDaredi/CQVSrcList.h>
+#include <OrboDaredi/QVSampleConvert.h>
+#include <OrboDaredi/QVGetCRC1615.h>
+#include <OrboDaredi/ByteShuffleStuff.h>
+#include <OrboDaredi/QVMultiString.h>
+#include <OrboDaredi/QVGuidText.h>
+#include <OrboDaredi/QVDisplayVector.h>
+#include <OrboDaredi/CQVGallog.h>
 
 #endif

@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-#include "OrboDarediExport.h"
-#include "QVTypes.h"
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
 
 // One record per name pair; the pair is told apart by its two pointers.
 struct tagQVMessStruct {

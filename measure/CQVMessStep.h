@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-#include "OrboDarediExport.h"
-#include "QVTypes.h"
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
 
 // One record per finished step, written when the step stops.
 struct tagQVMessStep {

@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "OrboDarediExport.h"
-#include "QVTypes.h"
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
 
 // An allocator object needs no lock: it only reads its page size. Blocks are
 // not tied to the object that made them; any object, or the free GFreeg,

@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "OrboDarediExport.h"
-#include "QVTypes.h"
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
 
 // Bits 0-15: CRC-16 (polynomial 0x1021, initial 0, MSB first); bit 16: 0;
 // bits 17-31: the 15-bit CRC (polynomial 0x0123, initial 0, MSB first).

@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-#include "OrboDarediExport.h"
-#include "QVTypes.h"
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
 
 // Float to 16-bit (times 32767, rounded half away from zero); gives the
 // number of clipped samples. May run in place.

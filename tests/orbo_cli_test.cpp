@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,116 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "orbo/OrboCliFixture.h"
+
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-struct RunResult {
-  int status = -1;  // the exit status, or -1 when the process did not exit
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Gives each test an empty working folder, runs orbo in it and removes it.
-class OrboCli : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orbo_cli_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  fs::path Path(const std::string& name) const { return m_dir / name; }
-
-  // The names in the working folder, apart from the given ones.
-  std::vector<std::string> OtherEntries(const std::vector<std::string>& known) const {
-    std::vector<std::string> others;
-    for (const auto& entry : fs::directory_iterator(m_dir)) {
-      const std::string name = entry.path().filename().string();
-      if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
-    }
-    return others;
-  }
-
-  // Runs orbo with args in the working folder; stdinFile, if given, becomes
-  // its standard input and stdinPipe, if not empty, is written into a pipe.
-  RunResult Run(const std::vector<std::string>& args, const std::string& stdinFile = "",
-                const std::string& stdinPipe = "") const {
-    const fs::path outPath = m_dir / ".." / (m_dir.filename().string() + ".out");
-    const fs::path errPath = m_dir / ".." / (m_dir.filename().string() + ".err");
-    int pipeEnds[2] = {-1, -1};
-    if (!stdinPipe.empty() && pipe(pipeEnds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(m_dir.c_str()) != 0) _exit(127);
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || err < 0) _exit(127);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      if (!stdinFile.empty()) {
-        const int in = open(stdinFile.c_str(), O_RDONLY);
-        if (in < 0) _exit(127);
-        dup2(in, STDIN_FILENO);
-      } else if (pipeEnds[0] >= 0) {
-        dup2(pipeEnds[0], STDIN_FILENO);
-        close(pipeEnds[1]);
-      } else {
-        const int in = open("/dev/null", O_RDONLY);
-        dup2(in, STDIN_FILENO);
-      }
-      std::vector<char*> argv;
-      std::string program = ORBO_CLI_PATH;
-      argv.push_back(program.data());
-      std::vector<std::string> copies(args);
-      for (std::string& arg : copies) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    if (pipeEnds[0] >= 0) {
-      close(pipeEnds[0]);
-      std::size_t done = 0;
-      while (done < stdinPipe.size()) {
-        const ssize_t n = write(pipeEnds[1], stdinPipe.data() + done, stdinPipe.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      close(pipeEnds[1]);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return result;
-  }
-
-  fs::path m_dir;
-};
-
-std::string Bytes(std::size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFFu);
-  return bytes;
-}
+using namespace orbotest;
 
 std::string CrcLine(const std::string& bytes, const std::string& name) {
   const uint32_t crc = QV_GetCRC1615(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -175,10 +70,10 @@ TEST_F(OrboCli, CrcOfEachFileEqualsTheLibrarysCrcOfItsBytes) {
 TEST_F(OrboCli, CrcReadsStandardInputFromAFileAndFromAPipe) {
   const std::string bytes = Bytes(300000, 3);
   WriteFile(Path("data"), bytes);
-  const RunResult fromFile = Run({"crc", "-"}, Path("data").string());
+  const RunResult fromFile = RunWithStdin({"crc", "-"}, Path("data").string());
   EXPECT_EQ(fromFile.status, 0) << fromFile.err;
   EXPECT_EQ(fromFile.out, CrcLine(bytes, "-"));
-  const RunResult fromPipe = Run({"crc", "-"}, "", bytes);
+  const RunResult fromPipe = RunWithPipe({"crc", "-"}, bytes);
   EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
   EXPECT_EQ(fromPipe.out, CrcLine(bytes, "-"));
 }
@@ -203,153 +98,6 @@ TEST_F(OrboCli, CrcNamesAnUnreadableFile) {
   EXPECT_THAT(result.err, HasSubstr("orbo crc: secret: Permission denied"));
 }
 
-// --- orbo convert ---------------------------------------------------------
-
-std::vector<float> TestSignal(std::size_t samples, double amplitude) {
-  std::vector<float> signal(samples);
-  for (std::size_t i = 0; i < samples; ++i) {
-    signal[i] = static_cast<float>(amplitude * std::sin(static_cast<double>(i) * 0.0123));
-  }
-  // The edges of the scale, which the converter treats each in its own way.
-  const float edges[] = {1.0f, -1.0f, 0.99998f, 0.99999f, -1.00002f, 0.0f, -0.0f, 0.5f};
-  for (std::size_t i = 0; i < sizeof edges / sizeof edges[0] && i * 997 < samples; ++i) signal[i * 997] = edges[i];
-  return signal;
-}
-
-void WriteWav(const fs::path& path, int subtype, int channels, const void* data, sf_count_t frames) {
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = channels;
-  info.format = SF_FORMAT_WAV | subtype;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  if (subtype == SF_FORMAT_FLOAT) {
-    EXPECT_EQ(sf_writef_float(file, static_cast<const float*>(data), frames), frames);
-  } else if (subtype == SF_FORMAT_PCM_16) {
-    EXPECT_EQ(sf_writef_short(file, static_cast<const int16_t*>(data), frames), frames);
-  } else {
-    EXPECT_EQ(sf_writef_int(file, static_cast<const int32_t*>(data), frames), frames);
-  }
-  sf_close(file);
-}
-
-template <typename Sample>
-std::vector<Sample> ReadWav(const fs::path& path, int expectedSubtype) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
-  if (file == nullptr) return {};
-  EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, expectedSubtype);
-  EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
-  std::vector<Sample> samples(static_cast<std::size_t>(info.frames * info.channels));
-  sf_count_t got = 0;
-  if constexpr (std::is_same_v<Sample, float>) {
-    got = sf_readf_float(file, samples.data(), info.frames);
-  } else {
-    got = sf_readf_short(file, samples.data(), info.frames);
-  }
-  EXPECT_EQ(got, info.frames);
-  sf_close(file);
-  return samples;
-}
-
-// The number after "label: " in orbo's report, or -1.
-long long ReportValue(const std::string& report, const std::string& label) {
-  const std::size_t at = report.find("\n" + label + ": ");
-  if (at == std::string::npos) return -1;
-  return std::atoll(report.c_str() + at + label.size() + 3);
-}
-
-struct ConvertCase {
-  const char* name;
-  double amplitude;
-  float gain;
-  int channels;
-  std::size_t frames;  // more than one block of the converter, and not a multiple of it
-};
-
-class OrboConvert : public OrboCli, public ::testing::WithParamInterface<ConvertCase> {};
-
-TEST_P(OrboConvert, RoundTripsWithTheClipCountsAndPeaksOfTheLibrary) {
-  const ConvertCase& c = GetParam();
-  const std::vector<float> source = TestSignal(c.frames * static_cast<std::size_t>(c.channels), c.amplitude);
-  WriteWav(Path("in.wav"), SF_FORMAT_FLOAT, c.channels, source.data(), static_cast<sf_count_t>(c.frames));
-  const auto count = static_cast<uint32_t>(source.size());
-  char gain[32];
-  std::snprintf(gain, sizeof gain, "%.9g", static_cast<double>(c.gain));
-
-  // Float to 16 bits: the file holds what QV_FadeFloatToShort makes of the
-  // samples, and the report gives its clip count and peak.
-  std::vector<int16_t> shorts(count);
-  uint32_t peak = 0;
-  const uint32_t clipped = QV_FadeFloatToShort(source.data(), shorts.data(), count, c.gain, &peak);
-  const RunResult down = Run({"convert", "in.wav", "mid.wav", "--gain", gain});
-  ASSERT_EQ(down.status, 0) << down.err;
-  EXPECT_EQ(ReportValue(down.out, "clipped samples"), clipped) << down.out;
-  EXPECT_EQ(ReportValue(down.out, "peak"), peak) << down.out;
-  EXPECT_EQ(ReadWav<int16_t>(Path("mid.wav"), SF_FORMAT_PCM_16), shorts);
-
-  // And back: what QV_FadeShortToFloat gives, bit for bit.
-  std::vector<float> floats(count);
-  const uint32_t backPeak = QV_FadeShortToFloat(shorts.data(), floats.data(), count, 1.0f);
-  const RunResult up = Run({"convert", "mid.wav", "out.wav"});
-  ASSERT_EQ(up.status, 0) << up.err;
-  EXPECT_EQ(ReportValue(up.out, "clipped samples"), 0) << up.out;
-  EXPECT_EQ(ReportValue(up.out, "peak"), backPeak) << up.out;
-  const std::vector<float> back = ReadWav<float>(Path("out.wav"), SF_FORMAT_FLOAT);
-  ASSERT_EQ(back.size(), floats.size());
-  EXPECT_EQ(std::memcmp(back.data(), floats.data(), back.size() * sizeof(float)), 0);
-  EXPECT_THAT(OtherEntries({"in.wav", "mid.wav", "out.wav"}), ::testing::IsEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, OrboConvert,
-                         ::testing::Values(ConvertCase{"in_range_mono", 0.9, 1.0f, 1, 10000},
-                                           ConvertCase{"clipping_stereo", 1.3, 1.0f, 2, 9001},
-                                           ConvertCase{"half_gain", 1.3, 0.5f, 2, 5000},
-                                           ConvertCase{"inverting_gain", 0.7, -1.5f, 1, 4097}),
-                         [](const ::testing::TestParamInfo<ConvertCase>& param) { return param.param.name; });
-
-TEST_F(OrboCli, ConvertRefusesToOverwriteItsInput) {
-  const std::vector<float> samples(100, 0.25f);
-  WriteWav(Path("a.wav"), SF_FORMAT_FLOAT, 1, samples.data(), 100);
-  const std::string before = ReadFile(Path("a.wav"));
-  fs::create_hard_link(Path("a.wav"), Path("link.wav"));
-  for (const char* out : {"a.wav", "./a.wav", "link.wav"}) {
-    const RunResult result = Run({"convert", "a.wav", out});
-    EXPECT_NE(result.status, 0) << out;
-    EXPECT_THAT(result.err, HasSubstr(std::string(out) + ": is the input file")) << out;
-    EXPECT_EQ(ReadFile(Path("a.wav")), before) << out;
-  }
-}
-
-TEST_F(OrboCli, ConvertErrorsNameTheFileOrTheArgument) {
-  const std::vector<float> floats(10, 0.5f);
-  WriteWav(Path("float.wav"), SF_FORMAT_FLOAT, 1, floats.data(), 10);
-  const std::vector<int32_t> wide(10, 1000);
-  WriteWav(Path("pcm24.wav"), SF_FORMAT_PCM_24, 1, wide.data(), 10);
-  WriteFile(Path("text.wav"), "not audio at all");
-  struct Case {
-    std::vector<std::string> args;
-    const char* message;
-  };
-  const Case cases[] = {
-      {{"convert", "missing.wav", "out.wav"}, "orbo convert: missing.wav: "},
-      {{"convert", "text.wav", "out.wav"}, "orbo convert: text.wav: "},
-      {{"convert", "pcm24.wav", "out.wav"}, "orbo convert: pcm24.wav: holds "},
-      {{"convert", "float.wav", "out.wav", "--to", "float"}, "orbo convert: float.wav: already holds float"},
-      {{"convert", "float.wav", "out.wav", "--gain", "nan"}, "orbo convert: --gain: must be a finite number"},
-      {{"convert", "float.wav", "out.wav", "--to", "pcm8"}, "--to"},
-      {{"convert", "float.wav", "nowhere/out.wav"}, "orbo convert: nowhere/out.wav: "},
-      {{"convert", "float.wav"}, "OUT"},
-  };
-  for (const Case& c : cases) {
-    const RunResult result = Run(c.args);
-    EXPECT_NE(result.status, 0) << c.args[1];
-    EXPECT_THAT(result.err, HasSubstr(c.message)) << c.args[1];
-    EXPECT_FALSE(fs::exists(Path("out.wav"))) << c.args[1];
-  }
-}
-
 // --- orbo guid ------------------------------------------------------------
 
 TEST_F(OrboCli, GuidReadsTheReadingLayoutAndWritesItBack) {
@@ -359,17 +107,30 @@ TEST_F(OrboCli, GuidReadsTheReadingLayoutAndWritesItBack) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST_F(OrboCli, GuidGivesWhatTheLibraryReadsFromAnyTextAndSaysWhenTheLayoutDiffers) {
-  const char* text = "00112233-4455-6677-8899-AABBCCDDEEFF";
-  std::basic_string<QVWCHAR> wide(text, text + std::strlen(text));
-  GUID guid;
-  QV_AToGUID(guid, wide.c_str());
-  QVWCHAR written[37];
-  QV_GUIDToA(guid, written);
-  const RunResult result = Run({"guid", text});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, std::string(written, written + 36) + "\n");
-  EXPECT_THAT(result.err, HasSubstr("is not in the layout that QV_AToGUID reads"));
+TEST_F(OrboCli, GuidReadsTheStandardLayoutAsWellAsTheLibrarysOwnAndRefusesAnyOther) {
+  const char* const same = "00112233-4455-6677-8899-AABBCCDDEEFF\n";
+  for (const char* text :
+       {"00112233-4455-6677-8899-AABBCCDDEEFF", "00112233-4455-6677-8899-aabbccddeeff",
+        "00112233-4455-6677-88-99-aa-bb-cc-dd-ee-ff", "00112233 4455 6677 88 99 AA BB CC DD EE FF"}) {
+    const RunResult result = Run({"guid", text});
+    EXPECT_EQ(result.status, 0) << text << ": " << result.err;
+    EXPECT_EQ(result.out, same) << text;
+    EXPECT_EQ(result.err, "") << text;
+  }
+  // A new GUID reads back as itself.
+  const RunResult made = Run({"guid"});
+  ASSERT_EQ(made.status, 0);
+  const std::string text = made.out.substr(0, 36);
+  EXPECT_EQ(Run({"guid", text}).out, made.out);
+
+  for (const char* bad : {"zzzz", "", "00112233-4455-6677-8899-AABBCCDDEEF", "00112233-4455-6677-8899-AABBCCDDEEFF0",
+                          "{00112233-4455-6677-8899-AABBCCDDEEFF}", "0011223-34455-6677-8899-AABBCCDDEEFF",
+                          "00112233-4455-6677-8899-AABBCCDDEEFG"}) {
+    const RunResult result = Run({"guid", bad});
+    EXPECT_EQ(result.status, 2) << bad;
+    EXPECT_EQ(result.out, "") << bad;
+    EXPECT_THAT(result.err, HasSubstr("is not a GUID")) << bad;
+  }
 }
 
 // True for one line XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX of upper-case
@@ -453,6 +214,53 @@ TEST_F(OrboCli, DumpDefaultsToSixteenBytesInHexadecimal) {
   EXPECT_EQ(result.out, LibraryDump("data.bin:", bytes, 16, 1, 3));
 }
 
+TEST_F(OrboCli, DumpSkipsAndLimitsItsBytesAsXxdDoes) {
+  const std::string bytes = Bytes(100, 6);
+  WriteFile(Path("data.bin"), bytes);
+  struct Case {
+    std::vector<std::string> options;
+    std::size_t skip;
+    uint32_t count;  // values of 16 bits
+  };
+  const Case cases[] = {
+      {{"--skip", "10"}, 10, 16},
+      {{"-s", "10", "-l", "7"}, 10, 3},            // a last, partial value is left out
+      {{"--length", "40"}, 0, 20},                  // every value within the length
+      {{"--length", "40", "--count", "5"}, 0, 5},   // the smaller limit
+      {{"--skip", "90", "--count", "50"}, 90, 5},   // to the end of the file
+      {{"--skip", "1000"}, 1000, 0},                // past the end: nothing
+      {{"--length", "0"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"dump", "data.bin", "--size", "16"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::string slice = c.skip < bytes.size() ? bytes.substr(c.skip) : "";
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, LibraryDump("data.bin:", slice, c.count, 1, 2)) << c.options[0] << " " << c.options[1];
+  }
+  // Standard input is dumped from where its descriptor stands, and skips on from there.
+  RunSetup atOffset;
+  atOffset.stdinFile = Path("data.bin").string();
+  atOffset.stdinOffset = 5;
+  const RunResult fromOffset = Run({"dump", "-", "--skip", "3", "--count", "4"}, atOffset);
+  EXPECT_EQ(fromOffset.status, 0) << fromOffset.err;
+  EXPECT_EQ(fromOffset.out, LibraryDump("-:", bytes.substr(8), 4, 1, 3));
+  // Standard input cannot seek when it is a pipe: the bytes are read past.
+  const RunResult piped = RunWithPipe({"dump", "-", "--skip", "33", "--length", "8"}, bytes);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, LibraryDump("-:", bytes.substr(33), 8, 1, 3));
+}
+
+TEST_F(OrboCli, DumpReadsFilesWhoseSizeSaysNothing) {
+  std::ifstream file("/proc/version", std::ios::binary);
+  if (!file) GTEST_SKIP() << "no /proc here";
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const RunResult result = Run({"dump", "/proc/version", "--count", "12"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, LibraryDump("/proc/version:", bytes, 12, 1, 3));
+}
+
 TEST_F(OrboCli, DumpErrorsNameTheFileOrTheArgument) {
   fs::create_directory(Path("folder"));
   WriteFile(Path("data.bin"), "abcd");
@@ -509,16 +317,78 @@ TEST_F(OrboCli, EveryCommandHasHelp) {
   }
 }
 
-TEST_F(OrboCli, AMissingOrUnknownCommandIsAnError) {
-  const RunResult none = Run({});
-  EXPECT_NE(none.status, 0);
-  EXPECT_EQ(none.out, "");
-  const RunResult unknown = Run({"frobnicate"});
-  EXPECT_NE(unknown.status, 0);
-  EXPECT_THAT(unknown.err, HasSubstr("frobnicate"));
-  const RunResult missing = Run({"crc"});
-  EXPECT_NE(missing.status, 0);
-  EXPECT_THAT(missing.err, HasSubstr("FILE"));
+TEST_F(OrboCli, UsageErrorsExitWithTwoAndFailedOperationsWithOne) {
+  fs::create_directory(Path("adir"));
+  WriteFile(Path("data.bin"), "abcd");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, 2, "a command is required"},
+      {{"frobnicate"}, 2, "frobnicate: no such command"},
+      {{"-x"}, 2, "-x"},
+      {{"--frobnicate"}, 2, "--frobnicate"},
+      {{"crc"}, 2, "FILE"},
+      {{"crc", "--bogus", "data.bin"}, 2, "--bogus"},
+      {{"dump", "data.bin", "--size", "24"}, 2, "--size"},
+      {{"dump", "data.bin", "--skip", "-3"}, 2, "--skip"},
+      {{"convert", "--gain", "", "data.bin", "o.wav"}, 2, "--gain"},
+      {{"convert", "data.bin", "o.wav", "--encoding", "pcm24"}, 2, "--encoding"},
+      {{"guid", "zzzz"}, 2, "is not a GUID"},
+      {{"demo", "extra"}, 2, "extra"},
+      {{"convert", "adir", "o.wav"}, 1, "orbo convert: adir: Is a directory"},
+      {{"convert", "missing.wav", "o.wav"}, 1, "orbo convert: missing.wav: "},
+      {{"crc", "adir"}, 1, "orbo crc: adir: Is a directory"},
+      {{"dump", "missing.bin"}, 1, "orbo dump: missing.bin: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.args.empty() ? "(nothing)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    const RunResult result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << shown << ": " << result.err;
+    EXPECT_EQ(result.out, "") << shown;
+    EXPECT_THAT(result.err, HasSubstr(c.message)) << shown;
+    EXPECT_THAT(result.err, ::testing::Not(HasSubstr("subcommand"))) << shown;
+  }
+  EXPECT_THAT(OtherEntries({"adir", "data.bin"}), ::testing::IsEmpty());
 }
+
+TEST_F(OrboCli, VersionNamesTheProgramAndTheLibrary) {
+  const RunResult result = Run({"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "orbo " ORBO_VERSION " (OrboDaredi " ORBO_VERSION ")\n");
+}
+
+TEST_F(OrboCli, EveryCommandFailsWhenItsResultsCannotBeWritten) {
+  WriteFile(Path("data.bin"), "abcd");
+  const std::vector<std::vector<std::string>> commands = {
+      {"crc", "data.bin"}, {"dump", "data.bin"}, {"guid"}, {"demo"}, {"--version"}, {"--help"}, {"crc", "--help"}};
+  for (const std::vector<std::string>& args : commands) {
+    RunSetup full;
+    full.stdoutFile = "/dev/full";
+    const RunResult result = Run(args, full);
+    EXPECT_EQ(result.status, 1) << args[0];
+    EXPECT_THAT(result.err, HasSubstr("orbo: standard output: No space left on device")) << args[0];
+  }
+}
+
+TEST_F(OrboCli, RunningOutOfMemoryIsAClearError) {
+  if (BuiltWithSanitizers()) GTEST_SKIP() << "sanitizers reserve more address space than the limit";
+  RunSetup small;
+  small.addressSpaceLimit = std::size_t{128} << 20;
+  // 3 GB of zeros asked for: more than the limit allows.
+  const RunResult result = Run({"dump", "/dev/zero", "--length", "3000000000"}, small);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_THAT(result.err, HasSubstr("orbo: out of memory"));
+}
+
+// This test links the shared library as hosts do: it sees the headers only
+// under the include root, never from their source folders.
+#if __has_include("QVTypes.h") || __has_include("zadavud.h") || __has_include("OssirU.h") || \
+    __has_include("CQVMess.h") || __has_include("OrboDarediExport.h") || __has_include(<QVTypes.h>)
+#error "a library header is reachable outside <OrboDaredi/...>"
+#endif
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "OrboDarediExport.h"
-#include "QVTypes.h"
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
 
 // Prints the caption, every element (format 1 hex, 2 decimal, 3 binary;
 // size 1 32-bit, 2 16-bit, 3 8-bit), then "\r\n": count + 2 wPrintf calls.

@@ -3,8 +3,8 @@
 #ifndef ORBODAREDI_QVGUIDTEXT_H
 #define ORBODAREDI_QVGUIDTEXT_H
 
-#include "OrboDarediExport.h"
-#include "QVTypes.h"
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
 
 // Writes "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" and a zero: 37 code units.
 QV_EXPORT void QV_GUIDToA(const GUID& guid, QVWCHAR* pText);

@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-#include "OrboDarediExport.h"
-#include "QVTypes.h"
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
 
 // The list's size in code units minus 2; 0xFFFFFFFF for null and for the empty list.
 QV_EXPORT QVULONG QV_MStrlen(const QVWCHAR* pList);

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "QVTypes.h"
+#include <OrboDaredi/QVTypes.h>
 
 #if defined(_WIN32)
 #if defined(OSSIRU_BUILDING)

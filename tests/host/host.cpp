@@ -2,6 +2,13 @@
 // sections and checks the report that reaches its sink.
 #include <OrboDaredi/OrboDaredi.h>
 
+// The package's include root is the only way in: no header of the library
+// or its siblings is reachable by its bare name.
+#if __has_include(<QVTypes.h>) || __has_include(<zadavud.h>) || __has_include(<OssirU.h>) || \
+    __has_include(<CQVMess.h>) || __has_include(<OrboDarediExport.h>)
+#error "a header of the package is reachable outside <OrboDaredi/...>"
+#endif
+
 #include <cstdio>
 #include <string>
 #include <vector>

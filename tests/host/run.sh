@@ -1,38 +1,99 @@
 #!/usr/bin/env bash
-# Installs a build of OrboDaredi into a fresh prefix, then builds and runs
-# the outside host against it, once through the CMake package and once
-# through pkg-config; runs the installed orbo and the guide's examples.
+# The package as a dependency. Builds OrboDaredi as a consumer does, with a
+# plain default configuration (no preset, no options; and once with the test
+# and tool dependencies hidden, to show it needs none of them), installs it
+# and BUILD_DIR into fresh prefixes, moves them, and builds and runs the
+# outside host against each, through the CMake package and through
+# pkg-config with an rpath; checks the include root, the C compiler's #error
+# and the installed documents; runs the installed orbo and the guide's
+# examples.
 # Usage: tests/host/run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+jobs=${ORBO_JOBS:-$(nproc)}
+
+fail() { echo "package: $*" >&2; exit 1; }
+
+# A plain configuration needs none of the test and tool dependencies: with
+# GoogleTest and CLI11 hidden it still builds the library, in Release, without
+# -Werror, and leaves the tests and orbo out.
+cmake -S "$source_dir" -B "$work/bare" -G Ninja \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON > "$work/bare-configure.log" ||
+  { cat "$work/bare-configure.log"; fail "a plain configuration fails without the test and tool dependencies"; }
+grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$work/bare/CMakeCache.txt" || fail "a plain build is not a Release build"
+grep -q '^ORBO_WARNINGS_AS_ERRORS:BOOL=OFF$' "$work/bare/CMakeCache.txt" || fail "a plain build turns warnings into errors"
+for part in ORBO_BUILD_TESTS ORBO_BUILD_TOOLS; do
+  grep -q "^$part:BOOL=OFF$" "$work/bare/CMakeCache.txt" || fail "$part is on although its dependencies are hidden"
+done
+cmake --build "$work/bare" -j "$jobs" > "$work/bare-build.log" || { cat "$work/bare-build.log"; exit 1; }
+echo "plain build without the test and tool dependencies: a Release library, no -Werror"
+
+# The plain default build of the guide, "cmake -S . -B build && cmake
+# --build build", whose package the first host uses. What it installs is
+# built here (the tests, which it builds too, are the dev lane's).
+cmake -S "$source_dir" -B "$work/plain" -G Ninja > "$work/plain-configure.log" ||
+  { cat "$work/plain-configure.log"; exit 1; }
+installed_targets=(OrboDaredi zadavud OssirU)
+grep -q '^ORBO_BUILD_TOOLS:BOOL=ON$' "$work/plain/CMakeCache.txt" && installed_targets+=(orbo)
+cmake --build "$work/plain" -j "$jobs" --target "${installed_targets[@]}" > "$work/plain-build.log" ||
+  { cat "$work/plain-build.log"; exit 1; }
+cmake --install "$work/plain" --prefix "$work/plain-prefix" > "$work/plain-install.log"
 
 cmake --install "$build" --prefix "$work/prefix" > "$work/install.log"
-# The package must be relocatable: move it before use.
-mv "$work/prefix" "$work/moved"
+
+# Checks one installed prefix and builds the outside host against it.
+check_prefix() {
+  local installed=$1 name=$2
+  # The package must be relocatable: move it before use.
+  mv "$installed" "$work/$name"
+  local prefix="$work/$name"
+  local libdir
+  libdir=$(dirname "$(find "$prefix" -name 'libOrboDaredi.so' | head -n 1)")
+
+  # One include root: every header under include/OrboDaredi, nothing beside it.
+  [ -z "$(find "$prefix/include" -mindepth 1 -maxdepth 1 ! -name OrboDaredi)" ] ||
+    fail "$name: files beside include/OrboDaredi: $(ls "$prefix/include")"
+  for doc in LICENSE README.md guide.md; do
+    [ -f "$prefix/share/doc/OrboDaredi/$doc" ] || fail "$name: share/doc/OrboDaredi/$doc is not installed"
+  done
+  # A C compiler is told why it cannot use the header.
+  if printf '#include <OrboDaredi/OrboDaredi.h>\n' | cc -x c -I"$prefix/include" -fsyntax-only - > "$work/c.log" 2>&1; then
+    fail "$name: a C compiler accepts OrboDaredi.h"
+  fi
+  grep -q 'include it from C++' "$work/c.log" || { cat "$work/c.log"; fail "$name: no #error for a C compiler"; }
+
+  cmake -S "$here" -B "$work/host-$name" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log" ||
+    { cat "$work/configure.log"; exit 1; }
+  cmake --build "$work/host-$name" > "$work/build.log" || { cat "$work/build.log"; exit 1; }
+  LD_LIBRARY_PATH="$libdir:${LD_LIBRARY_PATH:-}" "$work/host-$name/orbo_host"
+  LD_LIBRARY_PATH="$libdir:${LD_LIBRARY_PATH:-}" "$work/host-$name/orbo_contract_host" 2> "$work/contract.log" ||
+    { cat "$work/contract.log"; exit 1; }
+  LD_LIBRARY_PATH="$libdir:${LD_LIBRARY_PATH:-}" "$work/host-$name/orbo_inline_host"
+
+  local pcdir flags
+  pcdir=$(dirname "$(find "$prefix" -name OrboDaredi.pc | head -n 1)")
+  flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs OrboDaredi)
+  case " $flags " in *"include/OrboDaredi"*) fail "$name: pkg-config puts include/OrboDaredi on the path";; esac
+  # Outside the default library path a pkg-config host needs an rpath (or LD_LIBRARY_PATH).
+  # shellcheck disable=SC2086
+  c++ -std=c++17 -Wall -Wextra -Werror "$here/host.cpp" $flags -Wl,-rpath,"$libdir" -o "$work/host_pc"
+  env -u LD_LIBRARY_PATH "$work/host_pc"
+  echo "outside host ($name): CMake package and pkg-config both work"
+
+  # The installed orbo finds the moved library beside it, without help.
+  if [ -x "$prefix/bin/orbo" ]; then
+    env -u LD_LIBRARY_PATH "$prefix/bin/orbo" demo > "$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
+    echo "installed orbo ($name): $(env -u LD_LIBRARY_PATH "$prefix/bin/orbo" --version), the demo runs"
+  fi
+}
+
+check_prefix "$work/plain-prefix" plain-moved
+check_prefix "$work/prefix" moved
 prefix="$work/moved"
-
-cmake -S "$here" -B "$work/host" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > "$work/configure.log"
-cmake --build "$work/host" > "$work/build.log"
-LD_LIBRARY_PATH="$prefix/lib:${LD_LIBRARY_PATH:-}" "$work/host/orbo_host"
-LD_LIBRARY_PATH="$prefix/lib:${LD_LIBRARY_PATH:-}" "$work/host/orbo_contract_host" 2> "$work/contract.log" ||
-  { cat "$work/contract.log"; exit 1; }
-LD_LIBRARY_PATH="$prefix/lib:${LD_LIBRARY_PATH:-}" "$work/host/orbo_inline_host"
-
-pcdir=$(dirname "$(find "$prefix" -name OrboDaredi.pc | head -n 1)")
-flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs OrboDaredi)
-# shellcheck disable=SC2086
-c++ -std=c++17 -Wall -Wextra -Werror "$here/host.cpp" $flags -o "$work/host_pc"
-LD_LIBRARY_PATH="$prefix/lib:${LD_LIBRARY_PATH:-}" "$work/host_pc"
-echo "outside host: CMake package and pkg-config both work"
-
-# The installed orbo finds the moved library beside it, without help.
-if [ -x "$prefix/bin/orbo" ]; then
-  env -u LD_LIBRARY_PATH "$prefix/bin/orbo" demo > "$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
-  echo "installed orbo: the demo runs from the moved prefix"
-fi
 
 # The guide's examples, built and run against the same package.
 "$here/../../examples/run.sh" "$prefix"

@@ -1,11 +1,11 @@
 // A host linked with OrboDaredi's import library calls the plain-named
 // functions through their declarations: the import library must lead the
 // host's __imp__StartCQVMess@16 to the DLL's export _StartCQVMess@16.
+#include <OrboDaredi/CQVMess.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "CQVMess.h"
 #include "ChannelCapture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "StandardOutput.h"
 #include "Utf16.h"
 
 namespace orbo {
@@ -27,7 +28,7 @@ ChannelToStdout::ChannelToStdout() { OssirU_SetSink(WriteToStdout, nullptr); }
 uint32_t ChannelToStdout::TextsWritten() { return g_ulTexts; }
 
 ChannelToStdout::~ChannelToStdout() {
-  std::fflush(stdout);
+  FlushStandardOutput();
   OssirU_SetSink(nullptr, nullptr);
 }
 

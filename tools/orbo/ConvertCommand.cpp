@@ -3,21 +3,29 @@
 #include <OrboDaredi/OrboDaredi.h>
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "AudioTypes.h"
 #include "Commands.h"
+#include "ExitStatus.h"
+#include "Gain.h"
 #include "Progress.h"
+#include "TemporaryOutput.h"
 
 namespace orbo {
 namespace {
@@ -28,12 +36,19 @@ enum class SampleKind { kFloat, kPcm16 };
 constexpr sf_count_t kBlockFrames = 4096;
 // Files longer than this many seconds get a progress bar on a terminal.
 constexpr sf_count_t kLongFileSeconds = 10;
+// A stream whose header leaves the length open (an AU "Data Size" of -1)
+// comes out of libsndfile as a count of frames near SF_COUNT_MAX / frame
+// size: far beyond any length that a header can announce.
+constexpr sf_count_t kUnknownFrames = sf_count_t{1} << 48;
 
 struct ConvertOptions {
   std::string in;
   std::string out;
-  float gain = 1.0f;
-  std::string to;  // empty: the other kind than the input's
+  std::string gainText = "1";
+  std::string encoding;  // empty: the other kind than the input's
+  std::string type;      // empty: from OUT's extension, else IN's type
+  bool quiet = false;
+  bool json = false;
 };
 
 const char* KindName(SampleKind kind) { return kind == SampleKind::kFloat ? "float" : "pcm16"; }
@@ -43,12 +58,6 @@ struct SndFileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
 };
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // libsndfile's name of a subtype, such as "Signed 24 bit PCM".
 std::string SubtypeName(int format) {
@@ -60,34 +69,56 @@ std::string SubtypeName(int format) {
   return info.name;
 }
 
-// The major format whose usual extension OUT has, or 0 when none matches.
-int MajorFormatOfExtension(const std::string& path) {
-  const std::size_t dot = path.find_last_of('.');
-  const std::size_t slash = path.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
-  const std::string extension = Lower(path.substr(dot + 1));
-  int count = 0;
-  sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-  for (int i = 0; i < count; ++i) {
-    SF_FORMAT_INFO info{};
-    info.format = i;
-    if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0) continue;
-    if (info.extension != nullptr && Lower(info.extension) == extension) return info.format;
-  }
-  if (extension == "aif") return SF_FORMAT_AIFF;
-  return 0;
+// A file's identity, to tell when input and output are one file.
+struct FileId {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+FileId IdOf(const struct stat& info) {
+  FileId id;
+  // Only regular files can be overwritten by what is read from them.
+  id.known = S_ISREG(info.st_mode);
+  id.device = info.st_dev;
+  id.inode = info.st_ino;
+  return id;
 }
 
-// True when both paths name one existing file (also through links).
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first;
-  struct stat second;
-  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+bool SameFile(const FileId& a, const FileId& b) {
+  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+// The frames that the input's header announces, 0 when it leaves that open.
+// Reading a truncated file, libsndfile quietly gives only the frames
+// present; its log then says "data : N (should be M)" (WAV and its kin) or
+// "Frames : N" (AIFF).
+sf_count_t AnnouncedFrames(SNDFILE* file, const SF_INFO& info, int bytesPerSample) {
+  std::vector<char> log(16384);
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  std::istringstream lines(std::string(log.data()));
+  const long long frameBytes = static_cast<long long>(info.channels) * bytesPerSample;
+  sf_count_t announced = info.frames < kUnknownFrames ? info.frames : 0;
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string name;
+    std::string colon;
+    long long value = 0;
+    if (!(words >> name >> colon >> value) || colon != ":" || value <= 0) continue;
+    std::string rest;
+    std::getline(words, rest);
+    if (name == "data" && rest.find("(should be") != std::string::npos) {
+      announced = std::max<sf_count_t>(announced, value / frameBytes);
+    } else if (name == "Frames") {
+      announced = std::max<sf_count_t>(announced, value);
+    }
+  }
+  return announced;
 }
 
 struct Totals {
-  uint64_t samples = 0;
+  uint64_t frames = 0;
   uint64_t clipped = 0;
   uint32_t peak = 0;
 };
@@ -100,13 +131,15 @@ struct Failure {
 
 // Reads every block of IN, converts it and writes it to OUT; false when
 // libsndfile fails.
-bool ConvertBlocks(SNDFILE* in, SNDFILE* out, const SF_INFO& info, SampleKind from, float gain, Totals& totals,
-                   Failure& failure) {
+bool ConvertBlocks(SNDFILE* in, SNDFILE* out, const SF_INFO& info, SampleKind from, float gain, bool quiet,
+                   Totals& totals, Failure& failure) {
   const auto samplesPerBlock = static_cast<std::size_t>(kBlockFrames) * static_cast<std::size_t>(info.channels);
   std::vector<float> floats(samplesPerBlock);
   std::vector<int16_t> shorts(samplesPerBlock);
-  Progress progress(static_cast<uint64_t>(info.frames), info.frames > kLongFileSeconds * info.samplerate);
-  uint64_t framesDone = 0;
+  // No bar for a length that is not known: it would never move.
+  Progress progress(static_cast<uint64_t>(info.frames),
+                    !quiet && info.frames < kUnknownFrames &&
+                        info.frames > kLongFileSeconds * static_cast<sf_count_t>(info.samplerate));
   for (;;) {
     sf_count_t frames = 0;
     sf_count_t written = 0;
@@ -130,9 +163,8 @@ bool ConvertBlocks(SNDFILE* in, SNDFILE* out, const SF_INFO& info, SampleKind fr
       failure.reason = sf_strerror(out);
       return false;
     }
-    totals.samples += samples();
-    framesDone += static_cast<uint64_t>(frames);
-    progress.Update(framesDone);
+    totals.frames += static_cast<uint64_t>(frames);
+    progress.Update(totals.frames);
   }
   if (sf_error(in) != SF_ERR_NO_ERROR) {
     failure.inInput = true;
@@ -144,18 +176,117 @@ bool ConvertBlocks(SNDFILE* in, SNDFILE* out, const SF_INFO& info, SampleKind fr
 
 int Fail(const std::string& subject, const std::string& reason) {
   std::fprintf(stderr, "orbo convert: %s: %s\n", subject.c_str(), reason.c_str());
-  return 1;
+  return kExitFailure;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+struct Summary {
+  const ConvertOptions* options;
+  SampleKind from;
+  SampleKind to;
+  std::string type;
+  const SF_INFO* info;
+  float gain;
+  Totals totals;
+};
+
+// The peak relative to the library's full scale of 16384, in dB.
+double PeakDbfs(uint32_t peak) { return 20.0 * std::log10(static_cast<double>(peak) / 16384.0); }
+
+void PrintSummary(std::FILE* to, const Summary& s) {
+  const unsigned long long frames = s.totals.frames;
+  const unsigned long long samples = frames * static_cast<unsigned long long>(s.info->channels);
+  const double gain = static_cast<double>(s.gain);
+  if (s.options->json) {
+    char peakDb[32] = "null";
+    if (s.totals.peak > 0) std::snprintf(peakDb, sizeof peakDb, "%.2f", PeakDbfs(s.totals.peak));
+    std::fprintf(to,
+                 "{\"input\": %s, \"output\": %s, \"from\": \"%s\", \"to\": \"%s\", \"type\": \"%s\", "
+                 "\"frames\": %llu, \"samples\": %llu, \"channels\": %d, \"rate\": %d, \"gain\": %.9g, "
+                 "\"clipped_samples\": %llu, \"peak\": %u, \"peak_full_scale\": 16384, \"peak_dbfs\": %s}\n",
+                 JsonString(s.options->in).c_str(), JsonString(s.options->out).c_str(), KindName(s.from),
+                 KindName(s.to), s.type.c_str(), frames, samples, s.info->channels, s.info->samplerate, gain,
+                 static_cast<unsigned long long>(s.totals.clipped), s.totals.peak, peakDb);
+    return;
+  }
+  std::fprintf(to, "%s (%s) -> %s (%s, %s): %llu frames (%llu samples), %d channel%s, %d Hz, gain %g\n",
+               s.options->in.c_str(), KindName(s.from), s.options->out.c_str(), KindName(s.to), s.type.c_str(),
+               frames, samples, s.info->channels, s.info->channels == 1 ? "" : "s", s.info->samplerate, gain);
+  std::fprintf(to, "clipped samples: %llu\n", static_cast<unsigned long long>(s.totals.clipped));
+  if (s.totals.peak > 0) {
+    std::fprintf(to, "peak: %u of 16384 (%.2f dBFS)\n", s.totals.peak, PeakDbfs(s.totals.peak));
+  } else {
+    std::fprintf(to, "peak: 0 of 16384 (silence)\n");
+  }
+}
+
+// Opens IN for libsndfile: a named file, or standard input for "-".
+SndFile OpenInput(const std::string& path, SF_INFO& info, FileId& id, std::string& error) {
+  int fd = STDIN_FILENO;
+  if (path != "-") {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      error = std::strerror(errno);
+      return nullptr;
+    }
+  }
+  struct stat status;
+  const bool known = fstat(fd, &status) == 0;
+  if (!known || S_ISDIR(status.st_mode)) {
+    error = std::strerror(known ? EISDIR : errno);
+    if (fd != STDIN_FILENO) close(fd);
+    return nullptr;
+  }
+  id = IdOf(status);
+  // libsndfile closes a named file with the handle, never standard input;
+  // when it cannot open the file it closes the descriptor at once, either way.
+  SndFile file(sf_open_fd(fd, SFM_READ, &info, fd != STDIN_FILENO ? SF_TRUE : SF_FALSE));
+  if (!file) error = sf_strerror(nullptr);
+  return file;
 }
 
 int RunConvert(const ConvertOptions& options) {
-  if (!std::isfinite(options.gain)) return Fail("--gain", "must be a finite number");
-  if (options.in == options.out || SameFile(options.in, options.out)) {
-    return Fail(options.out, "is the input file; refusing to overwrite it");
+  float gain = 1.0f;
+  std::string gainError;
+  if (!ParseGain(options.gainText, gain, gainError)) return Fail("--gain", gainError);
+  const bool toStdout = options.out == "-";
+
+  // Audio is no text to type in, nor to show.
+  if (options.in == "-" && isatty(STDIN_FILENO) == 1) {
+    return Fail(options.in, "is a terminal; refusing to read audio from it");
   }
 
   SF_INFO inInfo{};
-  SndFile in(sf_open(options.in.c_str(), SFM_READ, &inInfo));
-  if (!in) return Fail(options.in, sf_strerror(nullptr));
+  FileId inId;
+  std::string error;
+  SndFile in = OpenInput(options.in, inInfo, inId, error);
+  if (!in) return Fail(options.in, error);
+
+  FileId outId;
+  struct stat outStatus;
+  const bool outExists =
+      toStdout ? fstat(STDOUT_FILENO, &outStatus) == 0 : stat(options.out.c_str(), &outStatus) == 0;
+  if (outExists) outId = IdOf(outStatus);
+  if ((options.in != "-" && options.in == options.out) || SameFile(inId, outId)) {
+    return Fail(options.out, "is the input file; refusing to overwrite it");
+  }
+
   SampleKind from;
   switch (inInfo.format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_FLOAT: from = SampleKind::kFloat; break;
@@ -165,42 +296,97 @@ int RunConvert(const ConvertOptions& options) {
                                   " samples; convert reads 32-bit float or 16-bit PCM files");
   }
   const SampleKind other = from == SampleKind::kFloat ? SampleKind::kPcm16 : SampleKind::kFloat;
-  const SampleKind to = options.to.empty() ? other : options.to == "float" ? SampleKind::kFloat : SampleKind::kPcm16;
-  if (to == from) return Fail(options.in, std::string("already holds ") + KindName(from) + " samples (--to " +
-                                              KindName(to) + ")");
+  const SampleKind to = options.encoding.empty()      ? other
+                        : options.encoding == "float" ? SampleKind::kFloat
+                                                      : SampleKind::kPcm16;
+  if (to == from) {
+    return Fail(options.in, std::string("already holds ") + KindName(from) + " samples (--encoding " +
+                                KindName(to) + ")");
+  }
 
+  // The container: --type, else OUT's extension, else IN's own type.
+  int major = 0;
+  if (!options.type.empty()) {
+    major = MajorFormatOfType(options.type);
+  } else if (const std::string extension = ExtensionOf(options.out); !extension.empty() && !toStdout) {
+    major = MajorFormatOfType(extension);
+    if (major == 0) {
+      return Fail(options.out, "libsndfile writes no file type with the extension ." + extension +
+                                   "; name one with --type (" + WritableTypeNames() + ")");
+    }
+  } else {
+    major = inInfo.format & SF_FORMAT_TYPEMASK;
+  }
   SF_INFO outInfo{};
   outInfo.samplerate = inInfo.samplerate;
   outInfo.channels = inInfo.channels;
-  int major = MajorFormatOfExtension(options.out);
-  if (major == 0) major = inInfo.format & SF_FORMAT_TYPEMASK;
   outInfo.format = major | (to == SampleKind::kFloat ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
+  const std::string typeName = TypeNameOf(major);
   if (sf_format_check(&outInfo) == 0) {
-    return Fail(options.out, std::string("this file type cannot hold ") + KindName(to) + " samples");
+    return Fail(options.out, "a " + typeName + " file cannot hold " +
+                                 (to == SampleKind::kFloat ? "32-bit float" : "16-bit PCM") + " samples");
   }
-  SndFile out(sf_open(options.out.c_str(), SFM_WRITE, &outInfo));
-  if (!out) return Fail(options.out, sf_strerror(nullptr));
+
+  // A regular file (or a new one) is written beside OUT and renamed into
+  // place; a device or a FIFO named as OUT is written as it is, since
+  // renaming a file over /dev/null would replace the device.
+  const bool direct = toStdout || (outExists && !S_ISREG(outStatus.st_mode) && !S_ISDIR(outStatus.st_mode));
+  if (toStdout && isatty(STDOUT_FILENO) == 1) return Fail(options.out, "is a terminal; refusing to write audio to it");
+
+  TemporaryOutput temporary;
+  int outFd = -1;
+  if (toStdout) {
+    // libsndfile closes the descriptor it writes: give it a copy of fd 1.
+    outFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (outFd < 0) return Fail("standard output", std::strerror(errno));
+  } else if (direct) {
+    outFd = open(options.out.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (outFd < 0) return Fail(options.out, std::strerror(errno));
+  } else {
+    if (!temporary.Create(options.out, error)) return Fail(options.out, error);
+    outFd = temporary.Descriptor();
+  }
+  SndFile out(sf_open_fd(outFd, SFM_WRITE, &outInfo, direct ? SF_TRUE : SF_FALSE));
+  if (!out) {
+    // libsndfile has closed the descriptor already, whatever it was told.
+    if (!direct) temporary.DescriptorClosed();
+    std::string reason = sf_strerror(nullptr);
+    if (direct && outExists && S_ISFIFO(outStatus.st_mode))
+      reason += " (a pipe takes types that stream, such as --type au)";
+    return Fail(options.out, reason);
+  }
+  // The text metadata (title, artist, ...) that both file types can carry.
+  for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
+    if (const char* text = sf_get_string(in.get(), kind); text != nullptr) sf_set_string(out.get(), kind, text);
+  }
 
   Totals totals;
   Failure failure;
-  const bool converted = ConvertBlocks(in.get(), out.get(), inInfo, from, options.gain, totals, failure);
+  bool converted = ConvertBlocks(in.get(), out.get(), inInfo, from, gain, options.quiet, totals, failure);
+  const sf_count_t announced =
+      AnnouncedFrames(in.get(), inInfo, from == SampleKind::kFloat ? 4 : 2);
+  if (converted && static_cast<sf_count_t>(totals.frames) < announced) {
+    converted = false;
+    failure.inInput = true;
+    failure.reason = "truncated: holds " + std::to_string(totals.frames) + " of the " + std::to_string(announced) +
+                     " frames its header announces";
+  }
   const int closed = sf_close(out.release());
+  if (converted && closed != 0) failure.reason = "cannot finish writing";
+  if (converted && closed == 0 && !direct && !temporary.Commit(failure.reason)) converted = false;
   if (!converted || closed != 0) {
-    // What was written is not the whole conversion: leave no half file behind.
-    unlink(options.out.c_str());
-    if (converted) failure.reason = "cannot finish writing";
+    // What was written is not the whole conversion: an existing OUT stays as it was.
     Fail(failure.inInput ? options.in : options.out, failure.reason);
-    std::fprintf(stderr, "orbo convert: removed the incomplete %s\n", options.out.c_str());
-    return 1;
+    if (!direct) std::fprintf(stderr, "orbo convert: %s was not written\n", options.out.c_str());
+    return kExitFailure;
   }
 
-  std::printf("%s (%s) -> %s (%s): %llu samples, %d channel(s), %d Hz, gain %g\n", options.in.c_str(),
-              KindName(from), options.out.c_str(), KindName(to), static_cast<unsigned long long>(totals.samples),
-              inInfo.channels, inInfo.samplerate, static_cast<double>(options.gain));
-  std::printf("clipped samples: %llu\n", static_cast<unsigned long long>(totals.clipped));
-  std::printf("peak: %u (16384 is full scale)\n", totals.peak);
-  std::fflush(stdout);
-  return 0;
+  if (!options.quiet) {
+    // With the audio on standard output, the summary goes to standard error.
+    const Summary summary{&options, from, to, typeName, &inInfo, gain, totals};
+    PrintSummary(toStdout ? stderr : stdout, summary);
+  }
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -210,16 +396,33 @@ void AddConvertCommand(CLI::App& app, int* pStatus) {
   CLI::App* command =
       app.add_subcommand("convert", "Convert an audio file between 32-bit float and 16-bit PCM samples");
   command->footer(
-      "Float to 16-bit uses QV_FadeFloatToShort (times 32767, rounded, clipped and counted); 16-bit to float\n"
-      "uses QV_FadeShortToFloat (times 1/32768). Prints the number of clipped samples and the peak as the\n"
-      "library reports it, where 16384 stands for full scale. OUT gets the file type of its extension\n"
-      "(.wav, .aiff, .au, .caf, .w64, ...) or else that of IN; OUT must not be IN.");
+      "Float to 16-bit uses QV_FadeFloatToShort (times the gain, times 32767, rounded half away from zero,\n"
+      "clipped and counted); 16-bit to float uses QV_FadeShortToFloat (times 1/32768, times the gain). The\n"
+      "two scales differ, so 16-bit -> float -> 16-bit is not lossless (32767 comes back as 32766), and no\n"
+      "dither is applied. Prints the frames (samples per channel), the number of clipped samples and the\n"
+      "peak as the library reports it, where 16384 stands for full scale, also in dBFS; with --json as one\n"
+      "JSON object. The file type (container) is --type, else that of OUT's extension, else that of IN; an\n"
+      "extension libsndfile cannot write is refused. Text metadata (title, artist, ...) is kept where OUT's\n"
+      "type can carry it. OUT is written under a temporary name beside it and renamed when complete: on an\n"
+      "error or an interrupt an existing OUT stays as it was. OUT must not be IN. A truncated IN (fewer\n"
+      "frames than its header announces) is an error. IN or OUT may be - (standard input or output, never a\n"
+      "terminal; the summary then goes to standard error). Files longer than ten seconds show a progress bar\n"
+      "when standard error is a terminal.");
   command->add_option("IN", options->in, "Audio file to read (32-bit float or 16-bit PCM)")->required()->type_name("");
   command->add_option("OUT", options->out, "Audio file to write")->required()->type_name("");
-  command->add_option("--gain", options->gain, "Factor applied to every sample")->type_name("G")->default_str("1");
-  command->add_option("--to", options->to, "Sample type of OUT: pcm16 or float (default: the other type than IN's)")
+  command->add_option("--gain,-g", options->gainText, "Gain: a factor (0.5) or decibels (-6dB)")
+      ->type_name("G")
+      ->default_str("1")
+      ->check(GainValidator());
+  command->add_option("--encoding,-e", options->encoding,
+                      "Sample type of OUT: pcm16 or float (default: the other type than IN's)")
       ->check(CLI::IsMember({"pcm16", "float"}).description(""))
       ->type_name("pcm16|float");
+  command->add_option("--type,-t", options->type, "File type of OUT: " + WritableTypeNames())
+      ->check(TypeValidator())
+      ->type_name("TYPE");
+  command->add_flag("--quiet,-q", options->quiet, "No progress bar and no summary; errors only");
+  command->add_flag("--json", options->json, "The summary as one JSON object");
   command->callback([options, pStatus]() { *pStatus = RunConvert(*options); });
 }
 

@@ -6,7 +6,9 @@
 
 #include "ChannelToStdout.h"
 #include "Commands.h"
+#include "ExitStatus.h"
 #include "Demo.h"
+#include "StandardOutput.h"
 
 namespace orbo {
 namespace {
@@ -24,13 +26,13 @@ int RunDemo() {
   int failed = 0;
   for (bool (*section)() : sections) {
     if (!section()) ++failed;
-    std::fflush(stdout);
+    FlushStandardOutput();
   }
   if (failed != 0) {
     std::fprintf(stderr, "orbo demo: %d section(s) did not behave as expected\n", failed);
-    return 1;
+    return kExitFailure;
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "Demo.h"
+#include "StandardOutput.h"
 
 namespace orbo {
 namespace {
@@ -65,7 +66,7 @@ bool DemoGuardPages() {
               aligned ? "page-aligned" : "NOT page-aligned", pageSize);
   std::printf("A child process writes byte %zu of the block, then byte %zu, the guard page after it:\n",
               pageSize - 1, pageSize);
-  std::fflush(stdout);
+  FlushStandardOutput();
 
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) {

@@ -42,6 +42,15 @@ bool InReadingLayout(const Text16& text) {
   return text.size() <= 43;
 }
 
+bool InWrittenLayout(const Text16& text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool hyphenAt = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphenAt ? text[i] != u'-' : !IsHexDigit(text[i])) return false;
+  }
+  return true;
+}
+
 GUID RandomGuid() {
   std::random_device source;
   GUID guid;

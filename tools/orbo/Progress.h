@@ -3,11 +3,13 @@
 #define ORBO_PROGRESS_H
 
 #include <cstdint>
+#include <string>
 
 namespace orbo {
 
-// Draws "[#####     ]  50%" on one line of standard error, redrawn only
-// when the percentage changes, and wipes it when done.
+// Draws "[#####     ]  50%" on one line of standard error, as wide as the
+// terminal (TIOCGWINSZ), redrawn in place only when it changes, and wiped
+// when it is destroyed, whatever the way out (a signal included).
 class Progress {
  public:
   // Shows a bar for total units of work if enabled and standard error is a terminal.
@@ -21,9 +23,14 @@ class Progress {
   void Update(uint64_t done);
 
  private:
+  void Wipe();
+
   uint64_t m_total;
-  bool m_shown;
-  int m_lastPercent = -1;
+  bool m_shown = false;
+  bool m_drawn = false;
+  int m_columns = 0;
+  std::string m_last;
+  std::string m_wipe;
 };
 
 }  // namespace orbo

@@ -1,0 +1,513 @@
+// Tests of orbo convert: the files it writes hold exactly what the library's
+// converters make of the samples, and no failure costs an existing file.
+#include <OrboDaredi/OrboDaredi.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orbo/OrboCliFixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using namespace orbotest;
+
+std::vector<float> TestSignal(std::size_t samples, double amplitude) {
+  std::vector<float> signal(samples);
+  for (std::size_t i = 0; i < samples; ++i) {
+    signal[i] = static_cast<float>(amplitude * std::sin(static_cast<double>(i) * 0.0123));
+  }
+  // The edges of the scale, which the converter treats each in its own way.
+  const float edges[] = {1.0f, -1.0f, 0.99998f, 0.99999f, -1.00002f, 0.0f, -0.0f, 0.5f};
+  for (std::size_t i = 0; i < sizeof edges / sizeof edges[0] && i * 997 < samples; ++i) signal[i * 997] = edges[i];
+  return signal;
+}
+
+// Text metadata to give a file: (SF_STR_TITLE, "Take 5"), ...
+using Strings = std::vector<std::pair<int, std::string>>;
+
+void WriteWav(const fs::path& path, int subtype, int channels, const void* data, sf_count_t frames,
+              const Strings& strings = {}) {
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | subtype;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  for (const auto& [kind, text] : strings) sf_set_string(file, kind, text.c_str());
+  if (subtype == SF_FORMAT_FLOAT) {
+    EXPECT_EQ(sf_writef_float(file, static_cast<const float*>(data), frames), frames);
+  } else if (subtype == SF_FORMAT_PCM_16) {
+    EXPECT_EQ(sf_writef_short(file, static_cast<const int16_t*>(data), frames), frames);
+  } else {
+    EXPECT_EQ(sf_writef_int(file, static_cast<const int32_t*>(data), frames), frames);
+  }
+  sf_close(file);
+}
+
+template <typename Sample>
+std::vector<Sample> ReadWav(const fs::path& path, int expectedSubtype, int expectedMajor = SF_FORMAT_WAV) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+  if (file == nullptr) return {};
+  EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, expectedSubtype);
+  EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, expectedMajor);
+  std::vector<Sample> samples(static_cast<std::size_t>(info.frames * info.channels));
+  sf_count_t got = 0;
+  if constexpr (std::is_same_v<Sample, float>) {
+    got = sf_readf_float(file, samples.data(), info.frames);
+  } else {
+    got = sf_readf_short(file, samples.data(), info.frames);
+  }
+  EXPECT_EQ(got, info.frames);
+  sf_close(file);
+  return samples;
+}
+
+// The number after "label: " in orbo's report, or -1.
+long long ReportValue(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find("\n" + label + ": ");
+  if (at == std::string::npos) return -1;
+  return std::atoll(report.c_str() + at + label.size() + 3);
+}
+
+struct ConvertCase {
+  const char* name;
+  double amplitude;
+  float gain;
+  int channels;
+  std::size_t frames;  // more than one block of the converter, and not a multiple of it
+};
+
+class OrboConvert : public OrboCli, public ::testing::WithParamInterface<ConvertCase> {};
+
+TEST_P(OrboConvert, RoundTripsWithTheClipCountsAndPeaksOfTheLibrary) {
+  const ConvertCase& c = GetParam();
+  const std::vector<float> source = TestSignal(c.frames * static_cast<std::size_t>(c.channels), c.amplitude);
+  WriteWav(Path("in.wav"), SF_FORMAT_FLOAT, c.channels, source.data(), static_cast<sf_count_t>(c.frames));
+  const auto count = static_cast<uint32_t>(source.size());
+  char gain[32];
+  std::snprintf(gain, sizeof gain, "%.9g", static_cast<double>(c.gain));
+
+  // Float to 16 bits: the file holds what QV_FadeFloatToShort makes of the
+  // samples, and the report gives its clip count and peak.
+  std::vector<int16_t> shorts(count);
+  uint32_t peak = 0;
+  const uint32_t clipped = QV_FadeFloatToShort(source.data(), shorts.data(), count, c.gain, &peak);
+  const RunResult down = Run({"convert", "in.wav", "mid.wav", "--gain", gain});
+  ASSERT_EQ(down.status, 0) << down.err;
+  EXPECT_EQ(ReportValue(down.out, "clipped samples"), clipped) << down.out;
+  EXPECT_EQ(ReportValue(down.out, "peak"), peak) << down.out;
+  EXPECT_EQ(ReadWav<int16_t>(Path("mid.wav"), SF_FORMAT_PCM_16), shorts);
+
+  // And back: what QV_FadeShortToFloat gives, bit for bit.
+  std::vector<float> floats(count);
+  const uint32_t backPeak = QV_FadeShortToFloat(shorts.data(), floats.data(), count, 1.0f);
+  const RunResult up = Run({"convert", "mid.wav", "out.wav"});
+  ASSERT_EQ(up.status, 0) << up.err;
+  EXPECT_EQ(ReportValue(up.out, "clipped samples"), 0) << up.out;
+  EXPECT_EQ(ReportValue(up.out, "peak"), backPeak) << up.out;
+  const std::vector<float> back = ReadWav<float>(Path("out.wav"), SF_FORMAT_FLOAT);
+  ASSERT_EQ(back.size(), floats.size());
+  EXPECT_EQ(std::memcmp(back.data(), floats.data(), back.size() * sizeof(float)), 0);
+  EXPECT_THAT(OtherEntries({"in.wav", "mid.wav", "out.wav"}), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OrboConvert,
+                         ::testing::Values(ConvertCase{"in_range_mono", 0.9, 1.0f, 1, 10000},
+                                           ConvertCase{"clipping_stereo", 1.3, 1.0f, 2, 9001},
+                                           ConvertCase{"half_gain", 1.3, 0.5f, 2, 5000},
+                                           ConvertCase{"inverting_gain", 0.7, -1.5f, 1, 4097}),
+                         [](const ::testing::TestParamInfo<ConvertCase>& param) { return param.param.name; });
+
+// A float WAV of the test signal, and the samples in it.
+std::vector<float> WriteFloatWav(const fs::path& path, int channels, std::size_t frames, const Strings& strings = {}) {
+  std::vector<float> samples = TestSignal(frames * static_cast<std::size_t>(channels), 1.1);
+  WriteWav(path, SF_FORMAT_FLOAT, channels, samples.data(), static_cast<sf_count_t>(frames), strings);
+  return samples;
+}
+
+// What QV_FadeFloatToShort makes of the samples.
+std::vector<int16_t> LibraryShorts(const std::vector<float>& samples, float gain) {
+  std::vector<int16_t> shorts(samples.size());
+  uint32_t peak = 0;
+  QV_FadeFloatToShort(samples.data(), shorts.data(), static_cast<uint32_t>(samples.size()), gain, &peak);
+  return shorts;
+}
+
+TEST_F(OrboCli, ConvertRefusesToOverwriteItsInput) {
+  const std::vector<float> samples(100, 0.25f);
+  WriteWav(Path("a.wav"), SF_FORMAT_FLOAT, 1, samples.data(), 100);
+  const std::string before = ReadFile(Path("a.wav"));
+  fs::create_hard_link(Path("a.wav"), Path("link.wav"));
+  for (const char* out : {"a.wav", "./a.wav", "link.wav"}) {
+    const RunResult result = Run({"convert", "a.wav", out});
+    EXPECT_NE(result.status, 0) << out;
+    EXPECT_THAT(result.err, HasSubstr(std::string(out) + ": is the input file")) << out;
+    EXPECT_EQ(ReadFile(Path("a.wav")), before) << out;
+  }
+}
+
+TEST_F(OrboCli, ConvertErrorsNameTheFileOrTheArgument) {
+  const std::vector<float> floats(10, 0.5f);
+  WriteWav(Path("float.wav"), SF_FORMAT_FLOAT, 1, floats.data(), 10);
+  const std::vector<int32_t> wide(10, 1000);
+  WriteWav(Path("pcm24.wav"), SF_FORMAT_PCM_24, 1, wide.data(), 10);
+  WriteFile(Path("text.wav"), "not audio at all");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"convert", "missing.wav", "out.wav"}, "orbo convert: missing.wav: "},
+      {{"convert", "text.wav", "out.wav"}, "orbo convert: text.wav: "},
+      {{"convert", "pcm24.wav", "out.wav"}, "orbo convert: pcm24.wav: holds "},
+      {{"convert", "float.wav", "out.wav", "--encoding", "float"}, "orbo convert: float.wav: already holds float"},
+      {{"convert", "float.wav", "out.wav", "--gain", "nan"}, "--gain: \"nan\" must be a finite number"},
+      {{"convert", "float.wav", "out.wav", "--encoding", "pcm8"}, "--encoding"},
+      {{"convert", "float.wav", "nowhere/out.wav"}, "orbo convert: nowhere/out.wav: "},
+      {{"convert", "float.wav"}, "OUT"},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = Run(c.args);
+    EXPECT_NE(result.status, 0) << c.args[1];
+    EXPECT_THAT(result.err, HasSubstr(c.message)) << c.args[1];
+    EXPECT_FALSE(fs::exists(Path("out.wav"))) << c.args[1];
+  }
+}
+
+TEST_F(OrboCli, ConvertRefusesToOverwriteTheFileOnItsStandardInput) {
+  WriteFloatWav(Path("v.wav"), 1, 1000);
+  const std::string before = ReadFile(Path("v.wav"));
+  const RunResult result = RunWithStdin({"convert", "-", "v.wav"}, Path("v.wav").string());
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("v.wav: is the input file"));
+  EXPECT_EQ(ReadFile(Path("v.wav")), before);
+  EXPECT_THAT(OtherEntries({"v.wav"}), IsEmpty());
+}
+
+TEST_F(OrboCli, ConvertReadsStandardInputAndWritesStandardOutputWithItsSummaryOnStandardError) {
+  const std::vector<float> samples = WriteFloatWav(Path("in.wav"), 2, 5000);
+  const RunResult fromStdin = RunWithStdin({"convert", "-", "out.wav"}, Path("in.wav").string());
+  ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(ReadWav<int16_t>(Path("out.wav"), SF_FORMAT_PCM_16), LibraryShorts(samples, 1.0f));
+
+  // libsndfile closes the descriptor it writes; the summary must survive that.
+  RunSetup toFile;
+  toFile.stdoutFile = Path("piped.wav").string();
+  const RunResult toStdout = Run({"convert", "in.wav", "-"}, toFile);
+  ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+  EXPECT_EQ(ReadWav<int16_t>(Path("piped.wav"), SF_FORMAT_PCM_16), LibraryShorts(samples, 1.0f));
+  EXPECT_THAT(toStdout.err, HasSubstr("5000 frames (10000 samples), 2 channels, 48000 Hz"));
+  EXPECT_THAT(toStdout.err, HasSubstr("\nclipped samples: "));
+}
+
+TEST_F(OrboCli, ConvertReadsAStreamWhoseHeaderLeavesTheLengthOpen) {
+  const std::vector<float> samples = WriteFloatWav(Path("in.wav"), 1, 3000);
+  RunSetup toFile;
+  toFile.stdoutFile = Path("stream.au").string();
+  ASSERT_EQ(Run({"convert", "-q", "in.wav", "-", "--type", "au", "--encoding", "pcm16"}, toFile).status, 0);
+  // An AU header of a stream: a data size of all ones, the length unknown.
+  std::string stream = ReadFile(Path("stream.au"));
+  ASSERT_GT(stream.size(), 12u);
+  stream.replace(8, 4, std::string(4, '\xFF'));
+  const RunResult result = RunWithPipe({"convert", "-", "back.wav"}, stream);
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::vector<float> expected(samples.size());
+  const std::vector<int16_t> shorts = LibraryShorts(samples, 1.0f);
+  QV_FadeShortToFloat(shorts.data(), expected.data(), static_cast<uint32_t>(shorts.size()), 1.0f);
+  EXPECT_EQ(ReadWav<float>(Path("back.wav"), SF_FORMAT_FLOAT), expected);
+}
+
+TEST_F(OrboCli, ConvertRefusesToWriteAudioToATerminal) {
+  WriteFloatWav(Path("in.wav"), 1, 100);
+  RunSetup terminal;
+  terminal.terminalColumns = 80;
+  terminal.stdoutToTerminal = true;
+  const RunResult result = Run({"convert", "in.wav", "-"}, terminal);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr("-: is a terminal; refusing to write audio to it"));
+  EXPECT_EQ(result.err.find("RIFF"), std::string::npos);
+}
+
+TEST_F(OrboCli, ConvertThatFailsLeavesAnExistingOutputAsItWas) {
+  WriteFloatWav(Path("in.wav"), 2, 100000);
+  WriteFile(Path("old.wav"), "the only copy");
+  RunSetup fullDisk;
+  fullDisk.fileSizeLimit = 64 << 10;  // writes past 64 KiB fail as on a full disk
+  const RunResult result = Run({"convert", "in.wav", "old.wav"}, fullDisk);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr("orbo convert: old.wav: "));
+  EXPECT_EQ(ReadFile(Path("old.wav")), "the only copy");
+  EXPECT_THAT(OtherEntries({"in.wav", "old.wav"}), IsEmpty());
+}
+
+TEST_F(OrboCli, ConvertWritesADeviceInPlaceRatherThanReplacingIt) {
+  WriteFloatWav(Path("in.wav"), 1, 1000);
+  const RunResult result = Run({"convert", "in.wav", "/dev/null"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  struct stat device;
+  ASSERT_EQ(stat("/dev/null", &device), 0);
+  EXPECT_TRUE(S_ISCHR(device.st_mode));
+  EXPECT_THAT(OtherEntries({"in.wav"}), IsEmpty());
+}
+
+// A WAV header for 16-bit mono samples that announces frames of which the
+// caller sends fewer, or sends them slowly.
+std::string Pcm16WavHeader(uint32_t frames, uint32_t rate) {
+  const uint32_t dataBytes = frames * 2;
+  std::string header = "RIFF";
+  const auto put32 = [&header](uint32_t v) {
+    for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  const auto put16 = [&header](uint16_t v) {
+    header.push_back(static_cast<char>(v));
+    header.push_back(static_cast<char>(v >> 8));
+  };
+  put32(36 + dataBytes);
+  header += "WAVEfmt ";
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(rate);
+  put32(rate * 2);
+  put16(2);
+  put16(16);
+  header += "data";
+  put32(dataBytes);
+  return header;
+}
+
+class OrboConvertInterrupted : public OrboCli, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OrboConvertInterrupted, LeavesNoTemporaryFileNorProgressBarAndTheOldOutputAsItWas) {
+  WriteFile(Path("old.wav"), "the only copy");
+  RunSetup terminal;
+  terminal.terminalColumns = 50;
+  Started started = Start({"convert", "-", "old.wav"}, terminal);
+  ASSERT_GT(started.pid, 0);
+  // Far more frames announced than sent: orbo waits for the rest.
+  const std::string header = Pcm16WavHeader(10000000, 8000);
+  const std::string frames(40000, '\x11');
+  ASSERT_EQ(write(started.stdinWrite, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+  ASSERT_EQ(write(started.stdinWrite, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
+  // Once the bar is drawn, orbo is converting into its temporary file.
+  const std::string drawn = WaitForTerminal(started, "%");
+  EXPECT_THAT(drawn, HasSubstr("\r["));
+  EXPECT_THAT(OtherEntries({"old.wav"}), ::testing::SizeIs(1));
+  ASSERT_EQ(kill(started.pid, GetParam()), 0);
+  RunResult result = Finish(started);
+  result.err = drawn + result.err;
+  EXPECT_EQ(result.signal, GetParam()) << result.status << " " << result.err;
+  EXPECT_EQ(ReadFile(Path("old.wav")), "the only copy");
+  EXPECT_THAT(OtherEntries({"old.wav"}), IsEmpty());
+  // The bar was drawn, then wiped by the signal's handler: the terminal's
+  // line is blank again.
+  const std::string wipe = "\r" + std::string(49, ' ') + "\r";
+  EXPECT_THAT(result.err, HasSubstr("\r["));
+  ASSERT_GE(result.err.size(), wipe.size());
+  EXPECT_EQ(result.err.substr(result.err.size() - wipe.size()), wipe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OrboConvertInterrupted, ::testing::Values(SIGINT, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return param.param == SIGINT ? std::string("SIGINT") : std::string("SIGTERM");
+                         });
+
+TEST_F(OrboCli, ConvertRefusesATruncatedInputNamingTheFramesFoundAndAnnounced) {
+  const std::string header = Pcm16WavHeader(132300, 44100);
+  const std::string truncated = header + std::string(24985 * 2, '\x22');
+  WriteFile(Path("trunc.wav"), truncated);
+  // A named file, standard input from that file, and a pipe (no length known).
+  for (const char* name : {"trunc.wav", "-", "pipe"}) {
+    const std::string how = name;
+    const RunResult result = how == "-"      ? RunWithStdin({"convert", "-", "out.wav"}, Path("trunc.wav").string())
+                             : how == "pipe" ? RunWithPipe({"convert", "-", "out.wav"}, truncated)
+                                             : Run({"convert", "trunc.wav", "out.wav"});
+    if (how == "pipe") name = "-";
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_THAT(result.err,
+                HasSubstr(std::string("orbo convert: ") + name + ": truncated: holds 24985 of the 132300 frames"))
+        << name;
+    EXPECT_FALSE(fs::exists(Path("out.wav"))) << name;
+    EXPECT_THAT(OtherEntries({"trunc.wav"}), IsEmpty()) << name;
+  }
+}
+
+TEST_F(OrboCli, ConvertRefusesExtensionsItCannotWriteAndTakesTheTypeFromTheOption) {
+  const std::vector<float> samples = WriteFloatWav(Path("in.wav"), 1, 3000);
+  for (const char* extension : {"ogg", "mp3", "opus", "m4a", "aifc", "snd", "txt"}) {
+    const std::string out = std::string("out.") + extension;
+    const RunResult result = Run({"convert", "in.wav", out});
+    EXPECT_EQ(result.status, 1) << extension;
+    EXPECT_THAT(result.err, HasSubstr(out + ": libsndfile writes no file type with the extension")) << extension;
+    EXPECT_THAT(result.err, HasSubstr("--type")) << extension;
+    EXPECT_THAT(OtherEntries({"in.wav"}), IsEmpty()) << extension;
+  }
+  const RunResult au = Run({"convert", "in.wav", "out.snd", "--type", "au"});
+  ASSERT_EQ(au.status, 0) << au.err;
+  EXPECT_EQ(ReadWav<int16_t>(Path("out.snd"), SF_FORMAT_PCM_16, SF_FORMAT_AU), LibraryShorts(samples, 1.0f));
+  const RunResult aiff = Run({"convert", "in.wav", "out.aif"});
+  ASSERT_EQ(aiff.status, 0) << aiff.err;
+  EXPECT_EQ(ReadWav<int16_t>(Path("out.aif"), SF_FORMAT_PCM_16, SF_FORMAT_AIFF), LibraryShorts(samples, 1.0f));
+
+  // A type that cannot hold the samples asked for, and one that does not exist.
+  const RunResult flac = Run({"convert", "out.aif", "back.flac"});
+  EXPECT_EQ(flac.status, 1);
+  EXPECT_THAT(flac.err, HasSubstr("back.flac: a flac file cannot hold 32-bit float samples"));
+  const RunResult unknown = Run({"convert", "in.wav", "x.wav", "--type", "mp4"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_THAT(unknown.err, HasSubstr("unknown file type \"mp4\""));
+  EXPECT_THAT(OtherEntries({"in.wav", "out.snd", "out.aif"}), IsEmpty());
+}
+
+TEST_F(OrboCli, ConvertTakesTheGainAsAFactorOrInDecibels) {
+  const std::vector<float> samples = WriteFloatWav(Path("in.wav"), 1, 3000);
+  struct Case {
+    const char* text;
+    double factor;
+  };
+  const Case cases[] = {{"0.5", 0.5},
+                        {"-6dB", std::pow(10.0, -6.0 / 20.0)},
+                        {"-6 dB", std::pow(10.0, -6.0 / 20.0)},
+                        {"+3.5db", std::pow(10.0, 3.5 / 20.0)},
+                        {"0dB", 1.0},
+                        {"-1.5", -1.5}};
+  for (const Case& c : cases) {
+    const RunResult result = Run({"convert", "in.wav", "out.wav", "--gain", c.text});
+    ASSERT_EQ(result.status, 0) << c.text << ": " << result.err;
+    EXPECT_EQ(ReadWav<int16_t>(Path("out.wav"), SF_FORMAT_PCM_16), LibraryShorts(samples, static_cast<float>(c.factor)))
+        << c.text;
+  }
+  for (const char* bad : {"", "dB", "1x", "nan", "inf", "1e999dB", " 1"}) {
+    const RunResult result = Run({"convert", "in.wav", "bad.wav", "--gain", bad});
+    EXPECT_EQ(result.status, 2) << "\"" << bad << "\"";
+    EXPECT_THAT(result.err, HasSubstr("--gain")) << bad;
+    EXPECT_FALSE(fs::exists(Path("bad.wav"))) << bad;
+  }
+}
+
+TEST_F(OrboCli, ConvertSummarisesAsJsonOrNotAtAll) {
+  const std::vector<float> samples = WriteFloatWav(Path("in.wav"), 2, 3000);
+  std::vector<int16_t> shorts(samples.size());
+  uint32_t peak = 0;
+  const uint32_t clipped =
+      QV_FadeFloatToShort(samples.data(), shorts.data(), static_cast<uint32_t>(samples.size()), 1.0f, &peak);
+  const RunResult json = Run({"convert", "in.wav", "out.wav", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  char peakDb[32];
+  std::snprintf(peakDb, sizeof peakDb, "%.2f", 20.0 * std::log10(peak / 16384.0));
+  for (const std::string& field :
+       {std::string("\"frames\": 3000,"), std::string("\"samples\": 6000,"), std::string("\"channels\": 2,"),
+        std::string("\"rate\": 48000,"), "\"clipped_samples\": " + std::to_string(clipped) + ",",
+        "\"peak\": " + std::to_string(peak) + ",", "\"peak_dbfs\": " + std::string(peakDb) + "}",
+        std::string("\"from\": \"float\", \"to\": \"pcm16\", \"type\": \"wav\"")}) {
+    EXPECT_THAT(json.out, HasSubstr(field)) << json.out;
+  }
+  EXPECT_EQ(json.out.front(), '{');
+  EXPECT_EQ(json.out.back(), '\n');
+  EXPECT_EQ(json.err, "");
+
+  const RunResult quiet = Run({"convert", "-q", "in.wav", "quiet.wav"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(ReadWav<int16_t>(Path("quiet.wav"), SF_FORMAT_PCM_16), shorts);
+}
+
+TEST_F(OrboCli, ConvertKeepsTheTextMetadata) {
+  const Strings strings = {{SF_STR_TITLE, "Take 5"}, {SF_STR_ARTIST, "The Band"}, {SF_STR_COMMENT, "first pass"}};
+  WriteFloatWav(Path("in.wav"), 1, 1000, strings);
+  for (const char* out : {"out.wav", "out.aiff"}) {
+    const RunResult result = Run({"convert", "in.wav", out});
+    ASSERT_EQ(result.status, 0) << result.err;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(Path(out).c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    for (const auto& [kind, text] : strings) {
+      const char* kept = sf_get_string(file, kind);
+      EXPECT_STREQ(kept, text.c_str()) << out << " " << kind;
+    }
+    sf_close(file);
+  }
+}
+
+// The pieces of what orbo drew on a terminal, split at carriage returns.
+std::vector<std::string> Redraws(const std::string& shown) {
+  std::vector<std::string> pieces;
+  std::size_t at = 0;
+  while (at <= shown.size()) {
+    const std::size_t next = shown.find('\r', at);
+    pieces.push_back(shown.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  return pieces;
+}
+
+TEST_F(OrboCli, ConvertProgressFitsTheTerminalRedrawsInPlaceAndIsWipedOnEveryExit) {
+  // 25 seconds of audio at 8000 Hz: long enough for a bar.
+  std::vector<int16_t> samples(200000, 1000);
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(Path("long.wav").c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(file);
+
+  for (const bool fails : {false, true}) {
+    RunSetup terminal;
+    terminal.terminalColumns = 40;
+    if (fails) terminal.fileSizeLimit = 200000;  // fails half-way
+    const RunResult result = Run({"convert", "long.wav", "out.wav"}, terminal);
+    EXPECT_EQ(result.status, fails ? 1 : 0) << result.err;
+    const std::string shown = result.err;
+    ASSERT_THAT(shown, HasSubstr("\r[#")) << fails;
+    const std::vector<std::string> pieces = Redraws(shown);
+    for (const std::string& piece : pieces) {
+      // Every drawing of the bar stays within one line, its last column free.
+      if (piece.empty() || piece[0] != '[') continue;
+      EXPECT_LE(piece.size(), 39u) << piece;
+      EXPECT_EQ(piece.find('\n'), std::string::npos) << piece;
+    }
+    // The last drawing is wiped: blanks over the whole width, then back.
+    const std::string wipe = "\r" + std::string(39, ' ') + "\r";
+    if (!fails) {
+      EXPECT_GE(shown.size(), wipe.size());
+      EXPECT_EQ(shown.substr(shown.size() - wipe.size()), wipe);
+      EXPECT_THAT(shown, HasSubstr("100%"));
+    } else {
+      // The error follows the wipe, on a clean line.
+      const std::size_t wiped = shown.rfind(wipe);
+      ASSERT_NE(wiped, std::string::npos) << shown;
+      EXPECT_EQ(shown.find("[#", wiped), std::string::npos);
+      EXPECT_THAT(shown.substr(wiped), HasSubstr("orbo convert: out.wav: "));
+    }
+  }
+}
+
+TEST_F(OrboCli, ConvertHelpTellsWhatTheScalesDo) {
+  const RunResult help = Run({"convert", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, HasSubstr("16-bit -> float -> 16-bit is not lossless"));
+  EXPECT_THAT(help.out, HasSubstr("no\ndither is applied"));
+  for (const char* option : {"--type", "--encoding", "--gain", "-q", "--json"})
+    EXPECT_THAT(help.out, HasSubstr(option));
+}
+
+}  // namespace
