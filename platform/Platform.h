@@ -21,6 +21,15 @@
 //   addr lies inside a live reservation. ReleasePages(start) gives back the
 //   whole reservation that begins exactly at start and gives true; for any
 //   other address it changes nothing and gives false.
+// - Locks: a re-entrant lock lives in storage of the caller's, kLockBytes
+//   bytes aligned to kLockAlign. LockCreate(storage) builds it there, ready
+//   at once; LockDestroy(storage) ends it, when no thread holds it.
+//   LockAcquire waits until the calling thread holds it; a thread that holds
+//   it may take it again and holds it until it has released it as often.
+//   LockTryAcquire takes it only if that needs no wait (always for the
+//   thread that holds it) and tells whether it did. LockRelease gives back
+//   one hold of the calling thread. A CRITICAL_SECTION on Windows, a
+//   recursive pthread mutex on POSIX; no operation can fail.
 // - CPU: HasMMX() is true when the processor offers MMX (false off x86);
 //   HasCpuFeature answers for the extensions that fast paths dispatch on.
 // - Clock: MonotonicTicks() never goes back; TicksToMilliseconds converts a
@@ -48,6 +57,30 @@ uint32_t PageSize();
 void* ReservePages(std::size_t bytes);
 bool CommitPages(void* address, std::size_t bytes);
 bool ReleasePages(void* start);
+
+constexpr std::size_t kLockBytes = 64;
+constexpr std::size_t kLockAlign = 8;
+void LockCreate(void* storage);
+void LockDestroy(void* storage);
+void LockAcquire(void* storage);
+bool LockTryAcquire(void* storage);
+void LockRelease(void* storage);
+
+// The lock above as an object, for the seam's own users.
+class ReentrantLock {
+ public:
+  ReentrantLock() { LockCreate(m_aStorage); }
+  ~ReentrantLock() { LockDestroy(m_aStorage); }
+  ReentrantLock(const ReentrantLock&) = delete;
+  ReentrantLock& operator=(const ReentrantLock&) = delete;
+
+  void Acquire() { LockAcquire(m_aStorage); }
+  bool TryAcquire() { return LockTryAcquire(m_aStorage); }
+  void Release() { LockRelease(m_aStorage); }
+
+ private:
+  alignas(kLockAlign) unsigned char m_aStorage[kLockBytes];
+};
 
 bool HasMMX();
 

@@ -1,7 +1,10 @@
-// The platform seam: heap blocks, page reservations, the clock and fault injection.
+// The platform seam: heap blocks, page reservations, locks, the clock and fault injection.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "Platform.h"
 
@@ -97,6 +100,49 @@ TEST_F(PlatformTest, InjectedCommitFailureIsReported) {
   qvp::testonly::FailNthCall(Fault::PageCommit, 1);
   EXPECT_FALSE(qvp::CommitPages(start, 1));
   EXPECT_TRUE(qvp::ReleasePages(start));
+}
+
+TEST_F(PlatformTest, LockIsReentrantAndHeldAgainstOtherThreadsUntilItsLastRelease) {
+  qvp::ReentrantLock lock;
+  auto otherThreadGetsIt = [&lock] {
+    bool got = false;
+    std::thread([&] {
+      got = lock.TryAcquire();
+      if (got) lock.Release();
+    }).join();
+    return got;
+  };
+  EXPECT_TRUE(otherThreadGetsIt());
+  lock.Acquire();
+  EXPECT_TRUE(lock.TryAcquire()) << "the holder takes it again without waiting";
+  lock.Acquire();
+  lock.Release();
+  lock.Release();
+  EXPECT_FALSE(otherThreadGetsIt()) << "one hold is left";
+  lock.Release();
+  EXPECT_TRUE(otherThreadGetsIt());
+}
+
+TEST_F(PlatformTest, LockKeepsOutEveryOtherThread) {
+  qvp::ReentrantLock lock;
+  long counter = 0;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlap{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        lock.Acquire();
+        if (inside.fetch_add(1) != 0) overlap = true;
+        ++counter;
+        inside.fetch_sub(1);
+        lock.Release();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(overlap.load());
+  EXPECT_EQ(counter, 4 * 20000);
 }
 
 TEST_F(PlatformTest, TheClockNeverGoesBack) {
