@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "Platform.h"
 #include "QVGetCRC1615.h"
 #include "QVMultiString.h"
+#include "QVDisplayVector.h"
 #include "QVSampleConvert.h"
 
 struct CQVMessungTestPeer {
@@ -350,6 +352,76 @@ TEST(StressChannel, ConcurrentTextsArriveWholeAndInEachThreadsOrder) {
     ++next[t];
   }
   EXPECT_EQ(next, sent) << "every text arrived once";
+}
+
+// Two threads, each holding what the other wants if the channel waited: R
+// prints aggregated reports, which hold the registry lock while they print;
+// S prints on a pair whose sink starts a timer (aggregated or step) or a
+// dump, which want that lock or the sink. Any cycle of waits would hang
+// here at once; the test gives up after its time budget and says so.
+TEST(StressChannel, SinkThatTimesWhileAnotherThreadReportsNeverDeadlocks) {
+  ChannelCapture capture;
+  constexpr uint32_t kReportUser = 71;
+  constexpr uint32_t kSinkUser = 72;
+  constexpr uint32_t kTimedUser = 73;
+  constexpr int kRounds = 400;
+  for (uint32_t user : {kReportUser, kSinkUser, kTimedUser}) capture.Activate(user, kLevel);
+  const uint32_t values[] = {1, 2, 3};
+  capture.SetHook([&](const ChannelLine& line) {
+    if (line.user != kSinkUser) return;
+    const int i = std::atoi(line.text.c_str() + 2);
+    switch (i % 3) {
+      case 0: {
+        CQVMess timer(kTimedUser, kLevel, QV_T("In"), QV_T("sink"));
+        break;
+      }
+      case 1: {
+        CQVMessStep step(kTimedUser, kLevel, QV_T("Step"), nullptr);
+        break;
+      }
+      default:
+        QVDisplayVector(QV_T("dump"), kTimedUser, kLevel, values, 3, 2, 1);
+        break;
+    }
+  });
+
+  std::atomic<int> finished{0};
+  std::thread reporter([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      CQVMess outer(kReportUser, kLevel, kNames1[0], kNames2[0]);
+      CQVMess inner(kReportUser, kLevel, kNames1[1], kNames2[1]);
+    }
+    finished.fetch_add(1);
+  });
+  std::thread printer([&] {
+    for (int i = 0; i < kRounds; ++i) wPrintf(kSinkUser, kLevel, QV_T("S %d\r\n"), i);
+    finished.fetch_add(1);
+  });
+  const Clock::time_point deadline = Clock::now() + kTimeBudget * 3;
+  while (finished.load() < 2 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (finished.load() < 2) {
+    ADD_FAILURE() << "the two threads still wait for each other: a deadlock";
+    std::fflush(nullptr);
+    std::_Exit(1);  // the threads cannot be joined
+  }
+  reporter.join();
+  printer.join();
+  capture.SetHook(nullptr);
+
+  int reports = 0, sinkTexts = 0, timed = 0, steps = 0, dumps = 0;
+  for (const ChannelLine& line : capture.Lines()) {
+    const std::string text = orbotest::MaskTimes(line.text);
+    if (line.user == kReportUser && text.compare(0, 8, "CQVMess-") == 0) ++reports;
+    if (line.user == kSinkUser) ++sinkTexts;
+    if (line.user == kTimedUser && Trim(text.substr(0, 42)) == "In") ++timed;
+    if (line.user == kTimedUser && text.find("| Step") != std::string::npos) ++steps;
+    if (line.user == kTimedUser && text == "dump") ++dumps;
+  }
+  EXPECT_EQ(reports, kRounds);
+  EXPECT_EQ(sinkTexts, kRounds);
+  EXPECT_EQ(timed, (kRounds + 2) / 3);
+  EXPECT_EQ(steps, (kRounds + 1) / 3);
+  EXPECT_EQ(dumps, kRounds / 3);
 }
 
 // ---- Stateless routines ---------------------------------------------------------

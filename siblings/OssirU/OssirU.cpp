@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "ActiveList.h"
 #include "ChannelSwitches.h"
@@ -15,16 +14,99 @@ namespace {
 
 void DefaultSink(void*, uint32_t, uint32_t, const QVWCHAR* text) { qvp::WriteDebugText(text); }
 
-struct SinkState {
-  // Re-entrant: a sink may itself call wPrintf.
-  std::recursive_mutex lock;
-  OssirU_Sink sink = DefaultSink;
-  void* context = nullptr;
+// A text that waits for the thread that is handing texts to the sink.
+struct Pending {
+  uint32_t user;
+  uint32_t level;
+  qvp::WideString text;
+  Pending* next;
 };
 
-SinkState& Sink() {
-  static SinkState* state = new SinkState;  // outlives every static destructor
-  return *state;
+// The sink is called by one thread at a time, the holder of `delivery`.
+// No thread ever waits for the holder inside wPrintf: a caller that finds
+// the sink busy on another thread leaves its text in the queue, and the
+// holder hands it over before it lets go. So a sink may call anything that
+// prints (a timer whose report waits for a lock that a printing thread
+// holds, say) in any interleaving without a cycle of waits. Only
+// OssirU_SetSink waits for the holder, and the library never calls it.
+struct Channel {
+  qvp::ReentrantLock delivery;
+  // Sink calls in progress on the holder's thread; only the holder touches it.
+  uint32_t depth = 0;
+  OssirU_Sink sink = DefaultSink;  // read and written by the holder
+  void* context = nullptr;
+  // Guards the queue only; held for a few loads and stores, never across a call.
+  qvp::ReentrantLock queueLock;
+  Pending* head = nullptr;
+  Pending* tail = nullptr;
+};
+
+Channel& TheChannel() {
+  static Channel* channel = new Channel;  // outlives every static destructor
+  return *channel;
+}
+
+void Enqueue(Channel& c, Pending* item) {
+  c.queueLock.Acquire();
+  item->next = nullptr;
+  if (c.tail != nullptr) {
+    c.tail->next = item;
+  } else {
+    c.head = item;
+  }
+  c.tail = item;
+  c.queueLock.Release();
+}
+
+Pending* Dequeue(Channel& c) {
+  c.queueLock.Acquire();
+  Pending* item = c.head;
+  if (item != nullptr) {
+    c.head = item->next;
+    if (c.head == nullptr) c.tail = nullptr;
+  }
+  c.queueLock.Release();
+  return item;
+}
+
+bool QueueEmpty(Channel& c) {
+  c.queueLock.Acquire();
+  const bool empty = c.head == nullptr;
+  c.queueLock.Release();
+  return empty;
+}
+
+// One sink call by the holder; depth tells a nested wPrintf that it runs
+// inside a sink of this thread.
+void CallSink(Channel& c, uint32_t user, uint32_t level, const QVWCHAR* text) {
+  struct Depth {
+    explicit Depth(Channel& channel) : c(channel) { ++c.depth; }
+    ~Depth() { --c.depth; }
+    Channel& c;
+  } inSink(c);
+  c.sink(c.context, user, level, text);
+}
+
+// Hands every queued text to the sink. Their callers have returned, so an
+// exception of the sink has no one to go to and is dropped.
+void DrainQueue(Channel& c) {
+  while (Pending* item = Dequeue(c)) {
+    try {
+      CallSink(c, item->user, item->level, item->text.c_str());
+    } catch (...) {
+    }
+    delete item;
+  }
+}
+
+// Drains the queue and lets go of the outermost hold. A text queued after
+// the last look but before the release was left for this thread (its
+// caller's attempt to take over failed), so look once more after it.
+void DrainAndRelease(Channel& c) {
+  do {
+    DrainQueue(c);
+    c.delivery.Release();
+  } while (!QueueEmpty(c) && c.delivery.TryAcquire());
 }
 
 // Reads OSSIRU_ACTIVE once when the library loads.
@@ -61,16 +143,48 @@ void wPrintf(uint32_t user, uint32_t level, const QVWCHAR* format, ...) {
     throw;
   }
   va_end(args);
-  SinkState& state = Sink();
-  std::lock_guard<std::recursive_mutex> hold(state.lock);
-  state.sink(state.context, user, level, text.Terminated());
+  Channel& c = TheChannel();
+  if (c.delivery.TryAcquire()) {
+    if (c.depth != 0) {
+      // A sink of this thread prints: its text goes to the sink at once, as
+      // a nested call, and the outer call goes on with the queue afterwards.
+      struct Hold {
+        ~Hold() { c.delivery.Release(); }
+        Channel& c;
+      } hold{c};
+      CallSink(c, user, level, text.Terminated());
+      return;
+    }
+    // Texts queued before this one go first; the sink's exception for this
+    // text reaches this caller once the queue is empty and the sink free.
+    DrainQueue(c);
+    try {
+      CallSink(c, user, level, text.Terminated());
+    } catch (...) {
+      DrainAndRelease(c);
+      throw;
+    }
+    DrainAndRelease(c);
+    return;
+  }
+  // Another thread is in the sink: leave the text to it.
+  Enqueue(c, new Pending{user, level, qvp::WideString(text.Terminated(), text.Count()), nullptr});
+  // Unless it let go in the meantime: then nobody else may see the text.
+  if (c.delivery.TryAcquire()) DrainAndRelease(c);
 }
 
 void OssirU_SetSink(OssirU_Sink sink, void* context) {
-  SinkState& state = Sink();
-  std::lock_guard<std::recursive_mutex> hold(state.lock);
-  state.sink = sink != nullptr ? sink : DefaultSink;
-  state.context = sink != nullptr ? context : nullptr;
+  Channel& c = TheChannel();
+  c.delivery.Acquire();
+  c.sink = sink != nullptr ? sink : DefaultSink;
+  c.context = sink != nullptr ? context : nullptr;
+  if (c.depth != 0) {
+    // Called from a sink: the outer call drains the queue.
+    c.delivery.Release();
+    return;
+  }
+  // Texts left here while this thread held the sink are handed over now.
+  DrainAndRelease(c);
 }
 
 void OssirU_SetActive(uint32_t user, uint32_t level, int32_t active) {

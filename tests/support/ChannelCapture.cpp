@@ -2,6 +2,7 @@
 #include "ChannelCapture.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace orbotest {
 
@@ -45,13 +46,33 @@ void ChannelCapture::ThrowOnCall(uint32_t n) {
   m_throwCountdown = n;
 }
 
+void ChannelCapture::SetHook(std::function<void(const ChannelLine&)> hook) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_hook = std::move(hook);
+}
+
 void ChannelCapture::Sink(void* context, uint32_t user, uint32_t level, const QVWCHAR* text) {
   auto* self = static_cast<ChannelCapture*>(context);
-  std::lock_guard<std::mutex> hold(self->m_lock);
-  if (self->m_throwCountdown != 0 && --self->m_throwCountdown == 0) {
-    throw std::runtime_error("sink refuses this text");
+  const ChannelLine line{user, level, Utf8(text)};
+  std::function<void(const ChannelLine&)> hook;
+  {
+    std::lock_guard<std::mutex> hold(self->m_lock);
+    if (self->m_throwCountdown != 0 && --self->m_throwCountdown == 0) {
+      throw std::runtime_error("sink refuses this text");
+    }
+    self->m_lines.push_back(line);
+    if (!self->m_inHook) hook = self->m_hook;
   }
-  self->m_lines.push_back(ChannelLine{user, level, Utf8(text)});
+  // Without the capture's lock: the hook may print, and so re-enter here.
+  if (!hook) return;
+  self->m_inHook = true;
+  try {
+    hook(line);
+  } catch (...) {
+    self->m_inHook = false;
+    throw;
+  }
+  self->m_inHook = false;
 }
 
 std::string MaskTimes(const std::string& text) {

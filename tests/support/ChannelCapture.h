@@ -4,6 +4,7 @@
 #define ORBO_TESTS_CHANNELCAPTURE_H
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -43,6 +44,11 @@ class ChannelCapture {
   // Makes the sink throw std::runtime_error on the n-th call from now (1 = next); 0 never.
   void ThrowOnCall(uint32_t n);
 
+  // From inside the sink, after recording a text, runs hook on it: a host's
+  // sink that calls back into the library. Texts that arrive while the hook
+  // runs are recorded but not hooked. Null removes the hook.
+  void SetHook(std::function<void(const ChannelLine&)> hook);
+
  private:
   static void Sink(void* context, uint32_t user, uint32_t level, const QVWCHAR* text);
 
@@ -50,6 +56,9 @@ class ChannelCapture {
   std::vector<ChannelLine> m_lines;
   std::vector<std::pair<uint32_t, uint32_t>> m_activated;
   uint32_t m_throwCountdown = 0;
+  std::function<void(const ChannelLine&)> m_hook;
+  // Only the thread in the sink touches it: the channel calls one sink at a time.
+  bool m_inHook = false;
 };
 
 // The text with every time field of "%9.3lf" replaced by as many '#' as it
