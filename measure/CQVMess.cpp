@@ -189,12 +189,14 @@ void CQVMess::Analyse() {
 void CQVMess::Print() {
   if (m_pMessung->m_lDepth < 0) m_pMessung->m_lDepth = 0;
   if (m_pMessung->m_lDepth != 0) return;
+  // Under the registry lock, which the stop holds: see DetachTable.
+  qvmeasure::DetachTable(CQVMessung::m_pMessObj, qvframe::g_csMess, m_ulUser, m_pMessung);
   try {
     Analyse();
   } catch (...) {
     // A report that fails half-way still ends the table.
   }
-  CQVMessung::DeleteMessObject(m_ulUser);
+  qvmeasure::DeleteTable(m_pMessung);
   m_pMessung = nullptr;
   m_pMessStruct = nullptr;
 }

@@ -58,6 +58,7 @@ class QV_EXPORT CQVMessung {
  private:
   static CQVMessung* m_pMessObj[kRegistrySlots];
   friend struct CQVMessungTestPeer;
+  friend class CQVMess;  // takes a table out of its slot before the report
 };
 
 // One aggregated timer: starts when constructed, stops when destroyed.

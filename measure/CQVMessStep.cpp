@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "ModuleObjects.h"
 #include "OssirU.h"
 #include "TimerRegistry.h"
 #include "Platform.h"
@@ -94,6 +95,26 @@ class StepLine {
   bool m_cut;
 };
 
+// Users 0 and 500 or more share the table of slot 0, and different users
+// may run on different threads: every change to that table's depth, records
+// and count, and the stop's decision to report it, happens under the
+// step-timer registry lock. The tables of users 1 to 499 belong to one
+// thread at a time and take no lock.
+class SharedSlotLock {
+ public:
+  explicit SharedSlotLock(uint32_t user) : m_bShared(qvmeasure::SlotOf(user) == 0) {
+    if (m_bShared) qvframe::g_csMessSteps.Lock();
+  }
+  ~SharedSlotLock() {
+    if (m_bShared) qvframe::g_csMessSteps.Unlock();
+  }
+  SharedSlotLock(const SharedSlotLock&) = delete;
+  SharedSlotLock& operator=(const SharedSlotLock&) = delete;
+
+ private:
+  const bool m_bShared;
+};
+
 }  // namespace
 
 // An inactive step sets only its level, user and flag: its other fields are
@@ -112,14 +133,17 @@ CQVMessStep::CQVMessStep(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1,
       step.m_ulValue = value;
       step.m_ulStopWatch = 0;
       step.m_bActive = 1;
-      step.m_pMessSteps = CQVMessSteps::GetMessObject(step.m_ulUser);
-      if (step.m_pMessSteps == nullptr) {
-        // No table to record in: the step stays as inert as on a silent channel.
-        step.m_bActive = 0;
-        return;
+      {
+        SharedSlotLock hold(step.m_ulUser);
+        step.m_pMessSteps = CQVMessSteps::GetMessObject(step.m_ulUser);
+        if (step.m_pMessSteps == nullptr) {
+          // No table to record in: the step stays as inert as on a silent channel.
+          step.m_bActive = 0;
+          return;
+        }
+        step.m_pStep = step.m_pMessSteps->m_aMessStep;
+        step.m_pMessSteps->m_lDepth = qvmeasure::Raised(step.m_pMessSteps->m_lDepth, 1);
       }
-      step.m_pStep = step.m_pMessSteps->m_aMessStep;
-      step.m_pMessSteps->m_lDepth = qvmeasure::Raised(step.m_pMessSteps->m_lDepth, 1);
       step.m_ulStopWatch = OpenStopWatch();
       if (step.m_ulStopWatch != 0) StopWatch(step.m_ulStopWatch, 1);
     }
@@ -140,21 +164,32 @@ CQVMessStep::~CQVMessStep() {
   }
   const double t = StopWatch(m_ulStopWatch, 2);
   CQVMessSteps& table = *m_pMessSteps;
-  table.m_lDepth = qvmeasure::Raised(table.m_lDepth, -1);
-  if (table.m_ulCount < CQVMessSteps::kRecords) {
-    tagQVMessStep& r = table.m_aMessStep[table.m_ulCount];
-    r.pName1 = m_pName1;
-    r.pName2 = m_pName2;
-    r.ulLevel = m_ulLevel;
-    r.ulUser = m_ulUser;
-    r.dTime = t;
-    r.ulValue = m_ulValue;
-    r.lDepth = table.m_lDepth;
-    r.bValid = 1;
-    ++table.m_ulCount;
+  bool last = false;
+  {
+    SharedSlotLock hold(m_ulUser);
+    table.m_lDepth = qvmeasure::Raised(table.m_lDepth, -1);
+    if (table.m_ulCount < CQVMessSteps::kRecords) {
+      tagQVMessStep& r = table.m_aMessStep[table.m_ulCount];
+      r.pName1 = m_pName1;
+      r.pName2 = m_pName2;
+      r.ulLevel = m_ulLevel;
+      r.ulUser = m_ulUser;
+      r.dTime = t;
+      r.ulValue = m_ulValue;
+      r.lDepth = table.m_lDepth;
+      r.bValid = 1;
+      ++table.m_ulCount;
+    }
+    if (table.m_lDepth < 0) table.m_lDepth = 0;
+    // The last running step of the table takes it out of its slot (see
+    // DetachTable); another step still running keeps it there.
+    if (table.m_lDepth == 0) {
+      qvmeasure::DetachTable(CQVMessSteps::m_pMessObj, qvframe::g_csMessSteps, m_ulUser, m_pMessSteps);
+      last = true;
+    }
   }
   CloseStopWatch(m_ulStopWatch);
-  Print();
+  if (last) Print();
 }
 
 // Assigning ends this step as its destructor would (recording it, and
@@ -191,16 +226,15 @@ CQVMessStep* CQVMessStep::Stop(CQVMessStep* pStep) {
   return nullptr;
 }
 
+// Reports the table that the stop has taken out of its slot, which no other
+// step can reach any more, and releases it.
 void CQVMessStep::Print() {
-  CQVMessSteps& table = *m_pMessSteps;
-  if (table.m_lDepth < 0) table.m_lDepth = 0;
-  if (table.m_lDepth != 0) return;
   try {
-    Recurse(0, 0, static_cast<int32_t>(table.m_ulCount) - 1);
+    Recurse(0, 0, static_cast<int32_t>(m_pMessSteps->m_ulCount) - 1);
   } catch (...) {
     // A report that fails half-way still ends the table.
   }
-  CQVMessSteps::DeleteMessObject(m_ulUser);
+  qvmeasure::DeleteTable(m_pMessSteps);
   m_pMessSteps = nullptr;
   m_pStep = nullptr;
 }

@@ -50,6 +50,7 @@ class QV_EXPORT CQVMessSteps {
  private:
   static CQVMessSteps* m_pMessObj[kRegistrySlots];
   friend struct CQVMessStepsTestPeer;
+  friend class CQVMessStep;  // takes a table out of its slot before the report
 };
 
 // One step timer: starts when constructed, stops when destroyed.

@@ -68,6 +68,17 @@ void ReleaseTableOf(Table* (&slots)[kRegistrySlots], CCritSec& lock, uint32_t us
   slot = nullptr;
 }
 
+// Takes the table out of the user's slot, if it is still there: a report
+// reads only a table that no timer can reach any more, so a timer that a
+// sink starts meanwhile finds an empty slot and begins a table of its own.
+// The caller then releases the table with DeleteTable.
+template <typename Table>
+void DetachTable(Table* (&slots)[kRegistrySlots], CCritSec& lock, uint32_t user, Table* table) {
+  CLock hold(lock);
+  Table*& slot = slots[SlotOf(user)];
+  if (slot == table) slot = nullptr;
+}
+
 }  // namespace qvmeasure
 
 #endif

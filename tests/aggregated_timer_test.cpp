@@ -363,6 +363,118 @@ TEST_F(AggregatedTimerTest, SelfAssignmentChangesNothing) {
   EXPECT_EQ(Masked(capture), (std::vector<std::string>{kHeader, Summary("Outer", "run", 1)}));
 }
 
+// ---- Sinks that time themselves ---------------------------------------------
+
+// A sink that starts a timer while a report prints: of the reported user, of
+// another user, of a user that shares slot 0 with the reported one, and one
+// that the sink keeps running past the report.
+struct ReentrantCase {
+  const char* name;
+  uint32_t outerUser;
+  uint32_t innerUser;
+  bool keepRunning;
+};
+
+uint32_t SlotIndex(uint32_t user) { return user < CQVMessung::kRegistrySlots ? user : 0; }
+
+class AggregatedReentrantSinkTest : public AggregatedTimerTest,
+                                    public ::testing::WithParamInterface<ReentrantCase> {};
+
+TEST_P(AggregatedReentrantSinkTest, TimerStartedInTheSinkGetsATableAndAReportOfItsOwn) {
+  const ReentrantCase& c = GetParam();
+  capture.Activate(c.outerUser, kLevel);
+  capture.Activate(c.innerUser, kLevel);
+  CQVMess* kept = nullptr;
+  int hooked = 0;
+  capture.SetHook([&](const orbotest::ChannelLine& line) {
+    if (line.user != c.outerUser || hooked++ != 0) return;
+    // The outer report has printed its header and goes on afterwards.
+    if (c.keepRunning) {
+      kept = CQVMess::Start(c.innerUser, kLevel, kB1, kB2);
+    } else {
+      CQVMess inner(c.innerUser, kLevel, kB1, kB2);
+    }
+  });
+  {
+    CQVMess outer(c.outerUser, kLevel, kA1, kA2);
+    CQVMess detail(c.outerUser, kLevel, kC1, kC2);
+  }
+  capture.SetHook(nullptr);
+  if (c.keepRunning) {
+    EXPECT_EQ(Masked(capture), (std::vector<std::string>{kHeader, Summary("Outer", "run", 1),
+                                                         Detail("Other", "part", 1)}));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(CQVMessungTestPeer::Slot(SlotIndex(c.innerUser)), nullptr)
+        << "the running timer's own table";
+    capture.Clear();
+    CQVMess::Stop(kept);
+    EXPECT_EQ(Masked(capture), (std::vector<std::string>{kHeader, Summary("Inner", "step", 1)}));
+  } else {
+    // The inner report comes whole, nested right after the outer header.
+    EXPECT_EQ(Masked(capture), (std::vector<std::string>{kHeader, kHeader, Summary("Inner", "step", 1),
+                                                         Summary("Outer", "run", 1),
+                                                         Detail("Other", "part", 1)}));
+  }
+  EXPECT_EQ(CQVMessungTestPeer::Slot(SlotIndex(c.outerUser)), nullptr);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(SlotIndex(c.innerUser)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, AggregatedReentrantSinkTest,
+                         ::testing::Values(ReentrantCase{"SameUser", 7, 7, false},
+                                           ReentrantCase{"OtherUser", 7, 8, false},
+                                           ReentrantCase{"SlotZero", 500, 0, false},
+                                           ReentrantCase{"SameUserKeptRunning", 7, 7, true},
+                                           ReentrantCase{"SlotZeroKeptRunning", 0, 777, true}),
+                         [](const ::testing::TestParamInfo<ReentrantCase>& param) { return param.param.name; });
+
+// ---- The columns ---------------------------------------------------------------
+
+// Spins until the stopwatch has seen at least `milliseconds` pass: sections
+// long enough that the printed times tell an average from anything else.
+void SpinFor(double milliseconds) {
+  const uint32_t watch = OpenStopWatch();
+  ASSERT_NE(watch, 0u);
+  StopWatch(watch, 1);
+  while (StopWatch(watch, 2) < milliseconds) {
+  }
+  CloseStopWatch(watch);
+}
+
+TEST_F(AggregatedTimerTest, AverageIsTheSumOverTheCountToThePrintedPrecision) {
+  for (int count : {1, 2, 3, 7}) {
+    capture.Clear();
+    {
+      CQVMess outer(kUser, kLevel, kA1, kA2);
+      for (int i = 0; i < count; ++i) {
+        CQVMess inner(kUser, kLevel, kB1, kB2);
+        SpinFor(1.0 + 0.5 * i);
+      }
+    }
+    ASSERT_EQ(capture.Texts().size(), 3u);
+    const DetailNumbers n = ParseDetail(capture.Texts()[2]);
+    EXPECT_EQ(n.count, count);
+    EXPECT_GE(n.min, 1.0);
+    EXPECT_LE(n.min, n.avg) << capture.Texts()[2];
+    EXPECT_LE(n.avg, n.max) << capture.Texts()[2];
+    // Each printed value is within half a unit of the third decimal.
+    EXPECT_NEAR(n.avg, n.sum / count, 0.0005 + 0.0005 / count + 1e-9) << capture.Texts()[2];
+    if (count > 1) {
+      EXPECT_LT(n.min, n.max);
+    }
+  }
+}
+
+TEST_F(AggregatedTimerTest, User499HasASlotOfItsOwnAnd500SharesSlotZero) {
+  capture.Activate(499, kLevel);
+  capture.Activate(500, kLevel);
+  CQVMess last(499, kLevel, kA1, kA2);
+  EXPECT_NE(CQVMessungTestPeer::Slot(499), nullptr);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(0), nullptr);
+  CQVMess first(500, kLevel, kB1, kB2);
+  EXPECT_NE(CQVMessungTestPeer::Slot(0), nullptr);
+  EXPECT_NE(CQVMessungTestPeer::Slot(0), CQVMessungTestPeer::Slot(499));
+}
+
 TEST_F(AggregatedTimerTest, ThreadsOfOneUserShareOneReportWhenTheLastStops) {
   constexpr int kThreads = 8;
   constexpr int kRuns = 200;

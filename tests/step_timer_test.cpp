@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -141,15 +142,16 @@ class StepTimerTest : public ::testing::Test {
 
 // ---- Tree order -------------------------------------------------------------
 
-// Keeps a copy of the user's table as it stands when the report begins.
+// Keeps a copy of the outermost step's table as it stands when the report
+// begins (out of its slot by then).
 struct SnapshotSink {
-  uint32_t user = 0;
+  const CQVMessStep* outermost = nullptr;
   std::vector<tagQVMessStep> table;
   std::vector<std::string> lines;
   static void Sink(void* context, uint32_t, uint32_t, const QVWCHAR* text) {
     auto* self = static_cast<SnapshotSink*>(context);
     if (self->lines.empty()) {
-      const CQVMessSteps* steps = CQVMessStepsTestPeer::Slot(self->user);
+      const CQVMessSteps* steps = CQVMessStepTestPeer::Table(*self->outermost);
       if (steps != nullptr) self->table.assign(steps->m_aMessStep, steps->m_aMessStep + steps->m_ulCount);
     }
     self->lines.push_back(Utf8(text));
@@ -158,10 +160,10 @@ struct SnapshotSink {
 
 TEST_F(StepTimerTest, TableIsPostOrderAndReportIsPreOrder) {
   SnapshotSink snapshot;
-  snapshot.user = kUser;
   OssirU_SetSink(&SnapshotSink::Sink, &snapshot);
   {
     CQVMessStep a(kUser, kLevel, QV_T("A"), nullptr);
+    snapshot.outermost = &a;
     {
       CQVMessStep b(kUser, kLevel, QV_T("B"), nullptr);
       CQVMessStep c(kUser, kLevel, QV_T("C"), nullptr);
@@ -1032,6 +1034,112 @@ TEST_F(StepTimerTest, DifferentUsersOnDifferentThreadsAtOnce) {
     }
     EXPECT_EQ(byUser[u], expected) << "user " << 100 + u;
     EXPECT_EQ(CQVMessStepsTestPeer::Slot(100 + u), nullptr);
+  }
+}
+
+// ---- Sinks that time themselves ---------------------------------------------
+
+// A sink that starts a step while a report prints: of the reported user, of
+// another user, of a user that shares slot 0 with the reported one, and one
+// that the sink keeps running past the report.
+struct ReentrantCase {
+  const char* name;
+  uint32_t outerUser;
+  uint32_t innerUser;
+  bool keepRunning;
+};
+
+uint32_t SlotIndex(uint32_t user) { return user < CQVMessSteps::kRegistrySlots ? user : 0; }
+
+class StepReentrantSinkTest : public StepTimerTest, public ::testing::WithParamInterface<ReentrantCase> {};
+
+TEST_P(StepReentrantSinkTest, StepStartedInTheSinkGetsATableAndAReportOfItsOwn) {
+  const ReentrantCase& c = GetParam();
+  capture.Activate(c.outerUser, kLevel);
+  capture.Activate(c.innerUser, kLevel);
+  CQVMessStep* kept = nullptr;
+  int hooked = 0;
+  capture.SetHook([&](const orbotest::ChannelLine& line) {
+    if (line.user != c.outerUser || hooked++ != 0) return;
+    // The outer report has printed its first line and goes on afterwards.
+    if (c.keepRunning) {
+      kept = CQVMessStep::Start(c.innerUser, kLevel, QV_T("Inner"), nullptr);
+    } else {
+      CQVMessStep inner(c.innerUser, kLevel, QV_T("Inner"), nullptr);
+    }
+  });
+  {
+    CQVMessStep outer(c.outerUser, kLevel, QV_T("Outer"), nullptr);
+    CQVMessStep child(c.outerUser, kLevel, QV_T("Child"), nullptr);
+  }
+  capture.SetHook(nullptr);
+  if (c.keepRunning) {
+    EXPECT_EQ(Masked(capture), (std::vector<std::string>{Line(0, "Outer", ""), Line(1, " Child", " ")}));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(CQVMessStepsTestPeer::Slot(SlotIndex(c.innerUser)), nullptr) << "the running step's own table";
+    capture.Clear();
+    CQVMessStep::Stop(kept);
+    EXPECT_EQ(Masked(capture), (std::vector<std::string>{Line(0, "Inner", "")}));
+  } else {
+    // The inner report comes whole, nested right after the outer's first line.
+    EXPECT_EQ(Masked(capture), (std::vector<std::string>{Line(0, "Outer", ""), Line(0, "Inner", ""),
+                                                         Line(1, " Child", " ")}));
+  }
+  EXPECT_EQ(CQVMessStepsTestPeer::Slot(SlotIndex(c.outerUser)), nullptr);
+  EXPECT_EQ(CQVMessStepsTestPeer::Slot(SlotIndex(c.innerUser)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, StepReentrantSinkTest,
+                         ::testing::Values(ReentrantCase{"SameUser", 9, 9, false},
+                                           ReentrantCase{"OtherUser", 9, 10, false},
+                                           ReentrantCase{"SlotZero", 500, 0, false},
+                                           ReentrantCase{"SameUserKeptRunning", 9, 9, true},
+                                           ReentrantCase{"SlotZeroKeptRunning", 0, 777, true}),
+                         [](const ::testing::TestParamInfo<ReentrantCase>& param) { return param.param.name; });
+
+TEST_F(StepTimerTest, User499HasASlotOfItsOwnAnd500SharesSlotZero) {
+  capture.Activate(498, kLevel);
+  capture.Activate(499, kLevel);
+  capture.Activate(500, kLevel);
+  CQVMessStep last(499, kLevel, QV_T("Last"), nullptr);
+  EXPECT_NE(CQVMessStepsTestPeer::Slot(499), nullptr);
+  EXPECT_EQ(CQVMessStepsTestPeer::Slot(0), nullptr);
+  CQVMessStep first(500, kLevel, QV_T("First"), nullptr);
+  EXPECT_NE(CQVMessStepsTestPeer::Slot(0), nullptr);
+  EXPECT_NE(CQVMessStepsTestPeer::Slot(0), CQVMessStepsTestPeer::Slot(499));
+}
+
+// Users 0 and 500 share the table of slot 0 by design, on two threads at
+// once: every step is counted and recorded once, nothing is corrupted, and
+// the table goes once the last step of either stops. Their lines share the
+// reports, so only their number and their texts are checked.
+TEST_F(StepTimerTest, UsersSharingSlotZeroOnTwoThreadsAtOnce) {
+  constexpr int kRounds = 300;
+  capture.Activate(0, kLevel);
+  capture.Activate(500, kLevel);
+  std::atomic<bool> go{false};
+  auto run = [&go](uint32_t user) {
+    while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+    for (int r = 0; r < kRounds; ++r) {
+      CQVMessStep a(user, kLevel, QV_T("A"), nullptr);
+      CQVMessStep b(user, kLevel, QV_T("B"), nullptr);
+    }
+  };
+  std::thread zero(run, 0u);
+  std::thread high(run, 500u);
+  go.store(true, std::memory_order_release);
+  zero.join();
+  high.join();
+  EXPECT_EQ(CQVMessStepsTestPeer::Slot(0), nullptr);
+  // A record is printed only when a depth-0 record leads to it; interleaved
+  // steps may leave some unreachable, never more than were recorded.
+  const std::vector<orbotest::ChannelLine> lines = capture.Lines();
+  EXPECT_LE(lines.size(), 2u * 2 * kRounds);
+  EXPECT_GT(lines.size(), 0u);
+  for (const auto& line : lines) {
+    EXPECT_TRUE(line.user == 0 || line.user == 500) << line.user;
+    const std::string text = MaskTimes(line.text);
+    EXPECT_TRUE(text.find(" | ######### | ") == 2 && text.size() >= 2 + 15 + 42) << text;
   }
 }
 
