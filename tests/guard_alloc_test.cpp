@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -14,6 +16,11 @@
 
 #include "CQVGallog.h"
 #include "Platform.h"
+
+#if !GTEST_OS_WINDOWS
+#include <sys/mman.h>
+#include <sys/resource.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define GUARD_ALLOC_TEST_SANITIZED 1
@@ -49,6 +56,47 @@ bool KilledByAccessFault(int status) {
 }
 
 uint32_t Page() { return qvp::PageSize(); }
+
+#if !GTEST_OS_WINDOWS
+// The private writable memory that the process maps now (VmData), in bytes.
+std::size_t DataBytesInUse() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  unsigned long long kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmData: %llu kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return static_cast<std::size_t>(kib) * 1024;
+}
+
+// The kernel's flags of the mapping that holds address, as /proc/self/smaps
+// names them ("rd wr mr mw me ac"), each followed by a space; empty if none.
+std::string MappingFlags(const void* address) {
+  std::FILE* maps = std::fopen("/proc/self/smaps", "r");
+  if (maps == nullptr) return "";
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  char line[512];
+  bool inside = false;
+  std::string flags;
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long long start = 0, end = 0;
+    if (std::sscanf(line, "%llx-%llx ", &start, &end) == 2 && std::strchr(line, ':') != nullptr &&
+        std::strncmp(line, "VmFlags:", 8) != 0) {
+      inside = start <= at && at < end;
+    } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+      flags = std::string(line + 8);
+      for (char& c : flags) {
+        if (c == '\n') c = ' ';
+      }
+      break;
+    }
+  }
+  std::fclose(maps);
+  return flags;
+}
+#endif
 
 // An address relative to a block, computed as an integer: it may lie outside
 // every object of the program.
@@ -292,6 +340,58 @@ TEST_F(GuardAllocTest, AFailedCommitReleasesTheReservationAndGivesNull) {
     EXPECT_EQ(qvp::testonly::LiveReservations(), before);
   }
 }
+
+#if !GTEST_OS_WINDOWS
+// Committed pages are charged against the system's commit limit, as
+// MEM_COMMIT pages are: the kernel marks them accountable ("ac") and not
+// exempt from it ("nr", MAP_NORESERVE). Exempt pages are never refused at
+// their commit; memory missing later shows only as a fault at some touch.
+TEST_F(GuardAllocTest, CommittedPagesAreChargedAgainstTheCommitLimit) {
+  for (const Form& form : kForms) {
+    void* block = form.allocate(5000);
+    ASSERT_NE(block, nullptr);
+    const std::string flags = " " + MappingFlags(block);
+    ASSERT_NE(flags.find(" wr "), std::string::npos) << form.name << ": the block's mapping, flags" << flags;
+    EXPECT_NE(flags.find(" ac "), std::string::npos) << form.name << ": flags" << flags;
+    EXPECT_EQ(flags.find(" nr "), std::string::npos) << form.name << ": flags" << flags;
+    form.release(block);
+  }
+}
+
+// The commit is a commitment that the system can refuse, not a promise that
+// faults at a later touch. RLIMIT_DATA caps a process's private writable
+// memory on Linux: an inaccessible reservation does not count against it,
+// the commit does. So with the limit just above what the process uses, a
+// block of 64 MiB is reserved, refused at its commit, and given back, on
+// every overcommit setting.
+TEST_F(GuardAllocTest, ACommitThatTheSystemRefusesGivesNullAndKeepsNothing) {
+  constexpr std::size_t kBlock = std::size_t{64} << 20;
+  for (const Form& form : kForms) {
+    const auto before = qvp::testonly::LiveReservations();
+    const uint32_t reserves = qvp::testonly::CallCount(Fault::PageReserve);
+    const uint32_t commits = qvp::testonly::CallCount(Fault::PageCommit);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_DATA, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(DataBytesInUse() + (std::size_t{8} << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_DATA, &tight), 0);
+    // Where the limit is not in force (under valgrind, which keeps it for
+    // itself), the kernel would grant the commit: nothing to show there.
+    void* probe = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool enforced = probe == MAP_FAILED;
+    if (!enforced) munmap(probe, kBlock);
+    void* block = enforced ? form.allocate(static_cast<uint32_t>(kBlock)) : nullptr;
+    ASSERT_EQ(setrlimit(RLIMIT_DATA, &saved), 0);
+    if (!enforced) GTEST_SKIP() << "RLIMIT_DATA is not enforced here";
+
+    EXPECT_EQ(block, nullptr) << form.name;
+    EXPECT_EQ(qvp::testonly::CallCount(Fault::PageReserve), reserves + 1) << form.name << ": a range was reserved";
+    EXPECT_EQ(qvp::testonly::CallCount(Fault::PageCommit), commits + 1) << form.name << ": its commit was refused";
+    EXPECT_EQ(qvp::testonly::LiveReservations(), before) << form.name << ": and the range given back";
+    if (block != nullptr) form.release(block);
+  }
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Freeing: across forms and objects, null, and pointers that start no block.

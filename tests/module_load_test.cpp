@@ -4,7 +4,9 @@
 // library's objects, so the library it loads is the only copy in the process.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -54,6 +56,47 @@ TEST(ModuleLoadTest, LoadsAgainAfterUnload) {
     EXPECT_EQ(stop(start(21, 1, u"again", u"and again")), 0);
     ASSERT_EQ(dlclose(library), 0);
   }
+}
+
+// The guard allocator's seam keeps a table of its reservations in the
+// loaded object: each unload must give it back. The dynamic loader keeps a
+// little of its own per cycle, so the heap's growth over cycles that use the
+// allocator is compared with that over cycles that do not. (Under ASan the
+// counters stay 0, and its leak check at exit speaks instead.)
+void LoadAndUnload(bool useTheAllocator) {
+  typedef void* (*AllocateFn)(uint32_t);
+  typedef void (*FreeFn)(void*);
+  void* library = dlopen(ORBO_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  if (useTheAllocator) {
+    // The exported free functions, by their C++ names (uint32_t is unsigned int).
+    auto allocate = reinterpret_cast<AllocateFn>(dlsym(library, "_Z6GAllogj"));
+    auto release = reinterpret_cast<FreeFn>(dlsym(library, "_Z6GFreegPv"));
+    ASSERT_NE(allocate, nullptr);
+    ASSERT_NE(release, nullptr);
+    void* kept = allocate(100);
+    void* freed = allocate(5000);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(freed, nullptr);
+    release(freed);
+    release(kept);
+  }
+  ASSERT_EQ(dlclose(library), 0);
+}
+
+std::size_t HeapGrowthOver(int cycles, bool useTheAllocator) {
+  const std::size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < cycles; ++i) LoadAndUnload(useTheAllocator);
+  return mallinfo2().uordblks - before;
+}
+
+TEST(ModuleLoadTest, RepeatedLoadsThatUseTheGuardAllocatorLoseNoMemory) {
+  constexpr int kCycles = 40;
+  LoadAndUnload(true);  // the first load's one-time costs
+  const std::size_t plain = HeapGrowthOver(kCycles, false);
+  const std::size_t used = HeapGrowthOver(kCycles, true);
+  EXPECT_LE(used, plain + 512) << "plain cycles grew the heap by " << plain << " bytes, cycles with blocks by "
+                               << used;
 }
 
 }  // namespace

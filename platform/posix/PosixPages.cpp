@@ -1,5 +1,12 @@
 // POSIX page reservations on mmap/mprotect. Unlike VirtualFree, munmap needs
 // the length, so the seam remembers every live reservation by its start.
+//
+// A reservation is an inaccessible private mapping that the kernel does not
+// charge for; the commit makes pages writable with mprotect, and that is
+// when Linux charges them against its commit limit (and RLIMIT_DATA), so a
+// commit that the system cannot back fails there and then, as MEM_COMMIT
+// does, instead of faulting at a later touch. (With MAP_NORESERVE on the
+// reservation the kernel would never charge the pages at all.)
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,10 +23,13 @@ struct ReservationTable {
   std::unordered_map<void*, std::size_t> lengths;
 };
 
-// Never destroyed: blocks may outlive every static destructor of the process.
+// Built on first use and destroyed when the shared object that holds this
+// copy of the seam unloads (or the process ends): nothing of that object can
+// release a block afterwards, and blocks still live stay mapped, as their
+// hosts expect. Only this object's own code reaches the table.
 ReservationTable& Reservations() {
-  static ReservationTable* table = new ReservationTable;
-  return *table;
+  static ReservationTable table;
+  return table;
 }
 
 }  // namespace
@@ -34,7 +44,9 @@ void* ReservePages(std::size_t bytes) {
   const std::size_t page = PageSize();
   const std::size_t length = (bytes + page - 1) / page * page;
   if (length < bytes) return nullptr;  // rounding wrapped around
-  void* start = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // No MAP_NORESERVE: it would exempt these pages from the commit's charge.
+  // An inaccessible private mapping is not charged until it turns writable.
+  void* start = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (start == MAP_FAILED) return nullptr;
   ReservationTable& table = Reservations();
   try {
@@ -54,7 +66,9 @@ bool CommitPages(void* address, std::size_t bytes) {
   const uintptr_t first = reinterpret_cast<uintptr_t>(address) / page * page;
   const uintptr_t end = reinterpret_cast<uintptr_t>(address) + bytes;
   const uintptr_t last = (end + page - 1) / page * page;
-  // Anonymous pages that were never touched read as zeros.
+  // Anonymous pages that were never touched read as zeros. Turning them
+  // writable charges them: mprotect fails with ENOMEM when the system (or
+  // RLIMIT_DATA) refuses, and leaves the pages as they were.
   return mprotect(reinterpret_cast<void*>(first), last - first, PROT_READ | PROT_WRITE) == 0;
 }
 
