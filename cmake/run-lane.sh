@@ -40,9 +40,7 @@ if [ "$lane" = mingw ]; then
   cmake/wine-run.sh "$WINEPREFIX" cmd /c exit < /dev/null > /dev/null 2>&1
 fi
 
-# Under Wine a test program has been seen, once in several full runs, to
-# fault after its last test passed (at process exit); one retry keeps that
-# from failing the lane, and ctest still lists the retried test.
-retry=()
-[ "$lane" = mingw ] && retry=(--repeat until-pass:2)
-ctest --preset "$lane" -j "$jobs" "${retry[@]}"
+# No retries here: a failing test fails the lane. The one fault that is
+# Wine's own, at the exit of a program that has passed, is retried by
+# cmake/wine-run.sh, which sees the program's output.
+ctest --preset "$lane" -j "$jobs"

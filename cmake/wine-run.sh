@@ -22,4 +22,27 @@ if [ ! -f "$prefix/.orbo-ready" ]; then
   fi
   flock -u 9
 fi
-exec wine "$@"
+
+# Wine 8.0 i386 has a race between a thread that is still starting up and
+# process termination: a static mingw program that starts a thread waiting
+# on a handle and returns from main faults after all its output (status 139
+# here) in about 8 of 2,000 runs, with neither this library nor GoogleTest
+# in it. GoogleTest starts such a thread the first time SCOPED_TRACE runs.
+# So a program that faults after it printed GoogleTest's passing summary,
+# with no failure in its output, runs once more; nothing else is ever
+# retried, and a program that faults at exit every time still fails.
+# The output goes through a file, not a pipe: Wine's services may inherit
+# it and keep it open.
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$out"' EXIT
+run() {
+  status=0
+  wine "$@" > "$out" || status=$?
+}
+run "$@"
+if [ "$status" -gt 128 ] && grep -q '^\[  PASSED  \]' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; then
+  echo "wine-run: $1 faulted (status $status) after its passing summary, at exit under Wine; running it once more" >&2
+  run "$@"
+fi
+cat "$out"
+exit "$status"
