@@ -126,6 +126,48 @@ TEST_P(SampleConvertCases, FadeFloatToShortStepFollowsTheSampleAndHalvesThePeak)
   }
 }
 
+// Scaled values that land exactly on a clip boundary, v = 32767.0 or
+// v = -32768.0: the range tests are strict, so these are written unclipped
+// and not counted; one step beyond, v = 32768.0, clips. Such exact products
+// are rare: the gain and sample pairs were found by a search over floats.
+struct BoundaryCase {
+  const char* pszName;
+  float fGain;
+  float fSample;
+  double dScaled;  // (gain * sample) * 32767 in double, checked first
+  int16_t sOut;
+  uint32_t ulClips;
+};
+
+TEST_P(SampleConvertCases, ScaledValuesExactlyOnTheClipBoundariesAreNotClipped) {
+  const BoundaryCase cases[] = {
+      {"v = 32767.0", 0x1.d62212p+0f, 0x1.16cb1cp-1f, 32766.5, 32767, 0},
+      {"v = -32767.0", 0x1.d62212p+0f, -0x1.16cb1cp-1f, -32766.5, -32767, 0},
+      {"v = -32768.0", 0x1.e276a4p+0f, -0x1.0fad32p-1f, -32767.5, -32768, 0},
+      {"v = 32767.0 from a negative gain", -0x1.e276a4p+0f, -0x1.0fad32p-1f, 32767.5, 32767, 0},
+      {"v = 32768.0 clips", 0x1.e276a4p+0f, 0x1.0fad32p-1f, 32767.5, 32767, 1},
+  };
+  for (const BoundaryCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    volatile double dProduct = static_cast<double>(c.fGain) * static_cast<double>(c.fSample);
+    volatile double dScaled = dProduct * 32767.0;
+    ASSERT_EQ(dScaled, c.dScaled);
+    const std::vector<float> in = Repeat(std::vector<float>{c.fSample});
+    std::vector<int16_t> out(in.size(), 0x5A5A);
+    QVULONG ulPeak = 0;
+    EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), static_cast<uint32_t>(in.size()), c.fGain, &ulPeak),
+              c.ulClips * kRepeats);
+    EXPECT_EQ(out, std::vector<int16_t>(in.size(), c.sOut));
+    std::vector<int16_t> reference(in.size(), 0x5A5A);
+    uint32_t ulReferencePeak = 0;
+    EXPECT_EQ(qvsamples::reference::FadeFloatToShort(in.data(), reference.data(), static_cast<uint32_t>(in.size()),
+                                                      c.fGain, &ulReferencePeak),
+              c.ulClips * kRepeats);
+    EXPECT_EQ(ulReferencePeak, ulPeak);
+    EXPECT_EQ(reference, out);
+  }
+}
+
 struct FadeShortCase {
   const char* pszName;
   float fGain;
