@@ -1,11 +1,14 @@
 // OssirU: switching pairs, OSSIRU_ACTIVE, and whole texts handed to the sink.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ChannelCapture.h"
@@ -166,6 +169,63 @@ TEST(OssirUPrintTest, ConcurrentCallsDeliverWholeTexts) {
     int t = -1, i = -1;
     ASSERT_EQ(std::sscanf(text.c_str(), "thread %d call %d of a longer line\r\n", &t, &i), 2) << text;
   }
+}
+
+// A sink that holds its first text until the test lets it go, and notes on
+// which thread each text arrived.
+struct HoldingSink {
+  std::atomic<bool> entered{false};
+  std::atomic<bool> released{false};
+  std::vector<std::pair<std::string, std::thread::id>> seen;  // only the thread in the sink writes
+  static void Sink(void* context, uint32_t, uint32_t, const QVWCHAR* text) {
+    auto* self = static_cast<HoldingSink*>(context);
+    self->seen.emplace_back(orbotest::Utf8(text), std::this_thread::get_id());
+    if (self->seen.size() != 1) return;
+    self->entered = true;
+    // Bounded: a channel that waited for this sink would stall the test, not hang it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!self->released && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  }
+};
+
+TEST(OssirUPrintTest, ATextThatMeetsABusySinkIsHandedOverByTheThreadInIt) {
+  HoldingSink holding;
+  OssirU_SetSink(&HoldingSink::Sink, &holding);
+  std::thread::id inSink;
+  std::thread first([&] {
+    inSink = std::this_thread::get_id();
+    wPrintf(1, 1, QV_T("first"));
+  });
+  while (!holding.entered) std::this_thread::yield();
+  const auto before = std::chrono::steady_clock::now();
+  wPrintf(1, 1, QV_T("second"));
+  const auto waited = std::chrono::steady_clock::now() - before;
+  holding.released = true;
+  first.join();
+  OssirU_SetSink(nullptr, nullptr);
+  EXPECT_LT(waited, std::chrono::seconds(4)) << "wPrintf waited for the sink of another thread";
+  ASSERT_EQ(holding.seen.size(), 2u);
+  EXPECT_EQ(holding.seen[0].first, "first");
+  EXPECT_EQ(holding.seen[1].first, "second");
+  EXPECT_EQ(holding.seen[1].second, inSink) << "handed over by the thread that was in the sink";
+}
+
+std::vector<std::string> g_nestedSeen;
+
+void NestingSink(void*, uint32_t user, uint32_t, const QVWCHAR* text) {
+  g_nestedSeen.push_back(orbotest::Utf8(text));
+  if (user != 5) return;
+  wPrintf(6, 1, QV_T("nested"));
+  g_nestedSeen.push_back("back in the outer call");
+  OssirU_SetSink(nullptr, nullptr);  // from inside a sink: no wait for itself
+}
+
+TEST(OssirUPrintTest, ASinkMayPrintAtOnceAndReplaceTheSink) {
+  g_nestedSeen.clear();
+  OssirU_SetSink(&NestingSink, nullptr);
+  wPrintf(5, 1, QV_T("outer"));
+  wPrintf(7, 1, QV_T("%s"), QV_T(""));  // to the default sink
+  EXPECT_EQ(g_nestedSeen, (std::vector<std::string>{"outer", "nested", "back in the outer call"}));
 }
 
 // Runs in a child process started with OSSIRU_ACTIVE set (see below).
