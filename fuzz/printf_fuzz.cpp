@@ -2,7 +2,10 @@
 // literal text around one conversion with random flags, width, precision,
 // size and argument. The oracle is the C library's snprintf for the narrow
 // instantiation (growing and bounded), and the narrow result widened for the
-// 16-bit instantiation and for WideFormat.
+// 16-bit instantiation and for WideFormat. 16-bit text beyond ASCII (other
+// planes' surrogate pairs, unpaired halves, the whole 16-bit range in %c),
+// which neither the narrow engine nor the C library can spell, is checked
+// against an expectation built here unit by unit.
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
@@ -310,6 +313,98 @@ bool AlternateGeneralInScientificForm(const Piece& p, double v, std::string& exp
   return true;
 }
 
+// One code unit of 16-bit text, from every range that matters: ASCII, the
+// rest of the basic plane, and either half of a surrogate pair.
+QVWCHAR WideUnit(FuzzInput& in) {
+  switch (in.Below(5)) {
+    case 0: return static_cast<QVWCHAR>(in.Between(0x20, 0x7E));
+    case 1: return static_cast<QVWCHAR>(in.Between(0x80, 0xD7FF));
+    case 2: return static_cast<QVWCHAR>(in.Between(0xE000, 0xFFFF));
+    case 3: return static_cast<QVWCHAR>(in.Between(0xD800, 0xDBFF));
+    default: return static_cast<QVWCHAR>(in.Between(0xDC00, 0xDFFF));
+  }
+}
+
+// Text of 16-bit units: whole surrogate pairs, and halves on their own.
+WideString WideText(FuzzInput& in) {
+  WideString text;
+  const std::size_t n = in.Below(40);
+  while (text.size() < n) {
+    const QVWCHAR unit = WideUnit(in);
+    text.push_back(unit);
+    if (unit >= 0xD800 && unit <= 0xDBFF && in.Bool()) text.push_back(static_cast<QVWCHAR>(in.Between(0xDC00, 0xDFFF)));
+  }
+  return text;
+}
+
+// What the engine must print for %s or %c of 16-bit text: precision and
+// width count code units, a pair is two, and nothing is changed or checked.
+WideString WideExpected(const Piece& p, const WideString& field) {
+  int width = p.width;
+  bool left = p.left;
+  if (p.widthStar && width < 0) {
+    left = true;
+    width = -width;
+  }
+  WideString out = Widen(p.leadText);
+  const std::size_t pad = static_cast<std::size_t>(width) > field.size() ? static_cast<std::size_t>(width) - field.size() : 0;
+  if (!left) out.append(pad, QVWCHAR(' '));
+  out += field;
+  if (left) out.append(pad, QVWCHAR(' '));
+  return out + Widen(p.trailText);
+}
+
+template <typename... Args>
+void CheckWideOnly(FuzzInput& in, const Piece& p, const WideString& expected, Args... args) {
+  const std::string format = p.leadFormat + "%" + p.directive + p.size->engine + p.conversion.letter + p.trailFormat;
+  const std::string what = Describe(p, format);
+  const WideString wideFormat = Widen(format);
+  const WideString got = EngineAppend<QVWCHAR>(wideFormat.c_str(), args...);
+  FUZZ_CHECK(got == expected, "16-bit text " + what + " got [" + orbofuzz::Show(got) + "] want [" +
+                                  orbofuzz::Show(expected) + "]");
+  CheckWideBounded(expected, in.Below(64), wideFormat, what, args...);
+}
+
+template <typename Arg>
+void CheckWideWithStars(FuzzInput& in, const Piece& p, const WideString& expected, Arg arg) {
+  if (p.widthStar && p.precisionStar) {
+    CheckWideOnly(in, p, expected, p.width, p.precision, arg);
+  } else if (p.widthStar) {
+    CheckWideOnly(in, p, expected, p.width, arg);
+  } else if (p.precisionStar) {
+    CheckWideOnly(in, p, expected, p.precision, arg);
+  } else {
+    CheckWideOnly(in, p, expected, arg);
+  }
+}
+
+void OneWidePiece(FuzzInput& in) {
+  Piece p = MakePiece(in);
+  // s and c of the engine's own unit: no size, l or w.
+  static const SizePrefix kOwnUnit[] = {{"", "", false}, {"l", "", false}, {"w", "", false}};
+  p.size = &in.Pick(kOwnUnit);
+  if (in.Bool()) {
+    p.conversion = Conversion{'s', Class::String};
+    const WideString text = WideText(in);
+    const std::size_t n = p.hasPrecision && static_cast<std::size_t>(p.precision) < text.size()
+                              ? static_cast<std::size_t>(p.precision)
+                              : text.size();
+    // Exactly n units and no terminator when the precision cuts: the engine
+    // must not read past it.
+    std::vector<QVWCHAR> argument(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    if (n == text.size()) argument.push_back(0);
+    const QVWCHAR* arg = argument.empty() ? QV_T("") : argument.data();
+    CheckWideWithStars(in, p, WideExpected(p, text.substr(0, n)), arg);
+  } else {
+    p.conversion = Conversion{'c', Class::CodeUnit};
+    // The argument is an int; the low 16 bits are the unit.
+    const uint32_t high = in.Bool() ? static_cast<uint32_t>(in.U16()) << 16 : 0u;
+    const QVWCHAR unit = WideUnit(in);
+    const int arg = static_cast<int>(static_cast<int32_t>(high | unit));
+    CheckWideWithStars(in, p, WideExpected(p, WideString(1, unit)), arg);
+  }
+}
+
 void OnePiece(FuzzInput& in) {
   const Piece p = MakePiece(in);
   const std::string oracleFormat =
@@ -411,6 +506,12 @@ void OnePiece(FuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
-  for (int piece = 0; piece < 8 && in.More(); ++piece) OnePiece(in);
+  for (int piece = 0; piece < 8 && in.More(); ++piece) {
+    if (in.Below(4) == 0) {
+      OneWidePiece(in);
+    } else {
+      OnePiece(in);
+    }
+  }
   return 0;
 }
