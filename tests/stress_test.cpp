@@ -24,6 +24,7 @@
 #include "CQVGallog.h"
 #include "CQVMess.h"
 #include "CQVMessStep.h"
+#include "CQVSrcList.h"
 #include "ChannelCapture.h"
 #include "OssirU.h"
 #include "Platform.h"
@@ -92,7 +93,7 @@ constexpr uint32_t kSharedUser = 48;
 TEST(StressAggregatedTimers, ManyThreadsManyUsersReportsStayWholeAndEveryStopCounts) {
   ChannelCapture capture;
   for (uint32_t u = kOwnUser; u <= kSharedUser; ++u) capture.Activate(u, kLevel);
-  constexpr int kRounds = 400;
+  constexpr int kRounds = 2000;
   // stops[user][pair index] counted by the threads themselves.
   std::mutex countLock;
   std::map<std::pair<uint32_t, std::string>, uint64_t> stops;
@@ -356,21 +357,25 @@ TEST(StressChannel, ConcurrentTextsArriveWholeAndInEachThreadsOrder) {
 
 // Two threads, each holding what the other wants if the channel waited: R
 // prints aggregated reports, which hold the registry lock while they print;
-// S prints on a pair whose sink starts a timer (aggregated or step) or a
-// dump, which want that lock or the sink. Any cycle of waits would hang
+// S prints on a pair whose sink starts a timer (aggregated or step), a dump
+// or the source list's display, which want that lock or the sink. Any cycle of waits would hang
 // here at once; the test gives up after its time budget and says so.
 TEST(StressChannel, SinkThatTimesWhileAnotherThreadReportsNeverDeadlocks) {
   ChannelCapture capture;
   constexpr uint32_t kReportUser = 71;
   constexpr uint32_t kSinkUser = 72;
   constexpr uint32_t kTimedUser = 73;
-  constexpr int kRounds = 400;
+  constexpr int kRounds = 2000;
   for (uint32_t user : {kReportUser, kSinkUser, kTimedUser}) capture.Activate(user, kLevel);
   const uint32_t values[] = {1, 2, 3};
+  CQVSrcList* list = CQVSrcList::Create();
+  ASSERT_NE(list, nullptr);
+  tagQVSrc source{};
+  ASSERT_TRUE(list->AddSrc(&source));
   capture.SetHook([&](const ChannelLine& line) {
     if (line.user != kSinkUser) return;
     const int i = std::atoi(line.text.c_str() + 2);
-    switch (i % 3) {
+    switch (i % 4) {
       case 0: {
         CQVMess timer(kTimedUser, kLevel, QV_T("In"), QV_T("sink"));
         break;
@@ -379,8 +384,11 @@ TEST(StressChannel, SinkThatTimesWhileAnotherThreadReportsNeverDeadlocks) {
         CQVMessStep step(kTimedUser, kLevel, QV_T("Step"), nullptr);
         break;
       }
-      default:
+      case 2:
         QVDisplayVector(QV_T("dump"), kTimedUser, kLevel, values, 3, 2, 1);
+        break;
+      default:
+        list->Display(kTimedUser, kLevel);
         break;
     }
   });
@@ -407,8 +415,9 @@ TEST(StressChannel, SinkThatTimesWhileAnotherThreadReportsNeverDeadlocks) {
   reporter.join();
   printer.join();
   capture.SetHook(nullptr);
+  list->Destroy();
 
-  int reports = 0, sinkTexts = 0, timed = 0, steps = 0, dumps = 0;
+  int reports = 0, sinkTexts = 0, timed = 0, steps = 0, dumps = 0, tables = 0;
   for (const ChannelLine& line : capture.Lines()) {
     const std::string text = orbotest::MaskTimes(line.text);
     if (line.user == kReportUser && text.compare(0, 8, "CQVMess-") == 0) ++reports;
@@ -416,12 +425,14 @@ TEST(StressChannel, SinkThatTimesWhileAnotherThreadReportsNeverDeadlocks) {
     if (line.user == kTimedUser && Trim(text.substr(0, 42)) == "In") ++timed;
     if (line.user == kTimedUser && text.find("| Step") != std::string::npos) ++steps;
     if (line.user == kTimedUser && text == "dump") ++dumps;
+    if (line.user == kTimedUser && text.find("| SlicePos |") != std::string::npos) ++tables;
   }
   EXPECT_EQ(reports, kRounds);
   EXPECT_EQ(sinkTexts, kRounds);
-  EXPECT_EQ(timed, (kRounds + 2) / 3);
-  EXPECT_EQ(steps, (kRounds + 1) / 3);
-  EXPECT_EQ(dumps, kRounds / 3);
+  EXPECT_EQ(timed, kRounds / 4);
+  EXPECT_EQ(steps, kRounds / 4);
+  EXPECT_EQ(dumps, kRounds / 4);
+  EXPECT_EQ(tables, kRounds / 4);
 }
 
 // ---- Stateless routines ---------------------------------------------------------
