@@ -99,14 +99,16 @@ void DrainQueue(Channel& c) {
   }
 }
 
-// Drains the queue and lets go of the outermost hold. A text queued after
-// the last look but before the release was left for this thread (its
-// caller's attempt to take over failed), so look once more after it.
-void DrainAndRelease(Channel& c) {
-  do {
-    DrainQueue(c);
+// Lets go of the outermost hold. A text queued while this thread held the
+// sink was left for it (its caller's attempt to take over failed), so look
+// at the queue after the release, and take the sink back to drain it unless
+// another thread has taken it meanwhile (then that one drains it).
+void ReleaseAndDrain(Channel& c) {
+  for (;;) {
     c.delivery.Release();
-  } while (!QueueEmpty(c) && c.delivery.TryAcquire());
+    if (QueueEmpty(c) || !c.delivery.TryAcquire()) return;
+    DrainQueue(c);
+  }
 }
 
 // Reads OSSIRU_ACTIVE once when the library loads.
@@ -161,16 +163,19 @@ void wPrintf(uint32_t user, uint32_t level, const QVWCHAR* format, ...) {
     try {
       CallSink(c, user, level, text.Terminated());
     } catch (...) {
-      DrainAndRelease(c);
+      ReleaseAndDrain(c);
       throw;
     }
-    DrainAndRelease(c);
+    ReleaseAndDrain(c);
     return;
   }
   // Another thread is in the sink: leave the text to it.
   Enqueue(c, new Pending{user, level, qvp::WideString(text.Terminated(), text.Count()), nullptr});
   // Unless it let go in the meantime: then nobody else may see the text.
-  if (c.delivery.TryAcquire()) DrainAndRelease(c);
+  if (c.delivery.TryAcquire()) {
+    DrainQueue(c);
+    ReleaseAndDrain(c);
+  }
 }
 
 void OssirU_SetSink(OssirU_Sink sink, void* context) {
@@ -184,7 +189,7 @@ void OssirU_SetSink(OssirU_Sink sink, void* context) {
     return;
   }
   // Texts left here while this thread held the sink are handed over now.
-  DrainAndRelease(c);
+  ReleaseAndDrain(c);
 }
 
 void OssirU_SetActive(uint32_t user, uint32_t level, int32_t active) {
