@@ -1112,7 +1112,9 @@ TEST_F(StepTimerTest, User499HasASlotOfItsOwnAnd500SharesSlotZero) {
 // Users 0 and 500 share the table of slot 0 by design, on two threads at
 // once: every step is counted and recorded once, nothing is corrupted, and
 // the table goes once the last step of either stops. Their lines share the
-// reports, so only their number and their texts are checked.
+// reports, nested as the steps happened to stop, so only their number and
+// their texts are checked: each stop lowers the depth by one, so every
+// record is reached from the last one of its report and printed.
 TEST_F(StepTimerTest, UsersSharingSlotZeroOnTwoThreadsAtOnce) {
   constexpr int kRounds = 300;
   capture.Activate(0, kLevel);
@@ -1131,11 +1133,9 @@ TEST_F(StepTimerTest, UsersSharingSlotZeroOnTwoThreadsAtOnce) {
   zero.join();
   high.join();
   EXPECT_EQ(CQVMessStepsTestPeer::Slot(0), nullptr);
-  // A record is printed only when a depth-0 record leads to it; interleaved
-  // steps may leave some unreachable, never more than were recorded.
+  // 1200 steps in all: no report can have outgrown its 2000 records.
   const std::vector<orbotest::ChannelLine> lines = capture.Lines();
-  EXPECT_LE(lines.size(), 2u * 2 * kRounds);
-  EXPECT_GT(lines.size(), 0u);
+  EXPECT_EQ(lines.size(), 2u * 2 * kRounds);
   for (const auto& line : lines) {
     EXPECT_TRUE(line.user == 0 || line.user == 500) << line.user;
     const std::string text = MaskTimes(line.text);
