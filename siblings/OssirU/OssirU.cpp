@@ -1,6 +1,7 @@
 // The channel's entry points: activity query, wPrintf and the sink.
 #include "OssirU.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,9 @@ struct Channel {
   qvp::ReentrantLock queueLock;
   Pending* head = nullptr;
   Pending* tail = nullptr;
+  // Texts in the queue, changed under queueLock: an empty queue, the usual
+  // case, is seen without taking the lock.
+  std::atomic<uint32_t> queued{0};
 };
 
 Channel& TheChannel() {
@@ -55,25 +59,21 @@ void Enqueue(Channel& c, Pending* item) {
     c.head = item;
   }
   c.tail = item;
+  c.queued.fetch_add(1);
   c.queueLock.Release();
 }
 
 Pending* Dequeue(Channel& c) {
+  if (c.queued.load() == 0) return nullptr;
   c.queueLock.Acquire();
   Pending* item = c.head;
   if (item != nullptr) {
     c.head = item->next;
     if (c.head == nullptr) c.tail = nullptr;
+    c.queued.fetch_sub(1);
   }
   c.queueLock.Release();
   return item;
-}
-
-bool QueueEmpty(Channel& c) {
-  c.queueLock.Acquire();
-  const bool empty = c.head == nullptr;
-  c.queueLock.Release();
-  return empty;
 }
 
 // One sink call by the holder; depth tells a nested wPrintf that it runs
@@ -106,7 +106,10 @@ void DrainQueue(Channel& c) {
 void ReleaseAndDrain(Channel& c) {
   for (;;) {
     c.delivery.Release();
-    if (QueueEmpty(c) || !c.delivery.TryAcquire()) return;
+    // A read-modify-write, like the enqueueing's increment that comes before
+    // its caller's attempt to take the sink: of the two, the later one sees
+    // the earlier (this one the text, or that caller this release).
+    if (c.queued.fetch_add(0) == 0 || !c.delivery.TryAcquire()) return;
     DrainQueue(c);
   }
 }
