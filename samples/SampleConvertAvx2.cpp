@@ -123,6 +123,9 @@ constexpr uint32_t kFloatStep = 16;
 // Steps between two sums of the 16-bit clip counters, which gain at most one
 // per step: they cannot overflow.
 constexpr uint32_t kCountSteps = 32767;
+// Beyond the caches the source lines are asked for this far ahead of the
+// float steps: without it they wait for memory, with the multiplies idle.
+constexpr uintptr_t kPrefetchBytes = 3072;
 
 // -1 in each lane written as 32767 or -32768. Outside a double-lane step a
 // lane is clipped exactly then: a v of exactly 32767 or -32768 (written so
@@ -147,6 +150,7 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
     ulSteps -= ulChunk;
     __m256i counts = _mm256_setzero_si256();
     for (uint32_t i = 0; i < ulChunk; ++i, pSrc += kFloatStep, pDst += kFloatStep) {
+      if (kStream) PrefetchAhead(pSrc, kPrefetchBytes);
       // Both loads precede the store: in place, the store covers only samples already read.
       const __m256 x0 = _mm256_loadu_ps(pSrc);
       const __m256 x1 = _mm256_loadu_ps(pSrc + 8);

@@ -128,6 +128,9 @@ constexpr uint32_t kFloatStep = 8;
 // Steps between two sums of the 16-bit clip counters, which gain at most one
 // per step: they cannot overflow.
 constexpr uint32_t kCountSteps = 32767;
+// Beyond the caches the source lines are asked for this far ahead of the
+// float steps: without it they wait for memory, with the multiplies idle.
+constexpr uintptr_t kPrefetchBytes = 3072;
 
 // -1 in each lane written as 32767 or -32768. Outside a double-lane step a
 // lane is clipped exactly then: a v of exactly 32767 or -32768 (written so
@@ -152,6 +155,7 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
     ulSteps -= ulChunk;
     __m128i counts = _mm_setzero_si128();
     for (uint32_t i = 0; i < ulChunk; ++i, pSrc += kFloatStep, pDst += kFloatStep) {
+      if (kStream) PrefetchAhead(pSrc, kPrefetchBytes);
       // Both loads precede the store: in place, the store covers only samples already read.
       const __m128 x0 = _mm_loadu_ps(pSrc);
       const __m128 x1 = _mm_loadu_ps(pSrc + 4);
