@@ -41,8 +41,9 @@ foreach(_unit IN LISTS UNITS)
     endif()
     set(_type "${CMAKE_MATCH_2}")
     set(_symbol "${CMAKE_MATCH_3}")
-    # Lower-case types are local, except u, v and w (unique, weak object, weak).
-    if(_type MATCHES "^[a-tx-z]$")
+    # Lower-case types are local, except u, v and w (unique, weak object,
+    # weak); N marks a debugging symbol (COFF).
+    if(_type MATCHES "^[a-tx-z]$" OR _type STREQUAL "N")
       continue()
     endif()
     if(_symbol MATCHES "^__x86\\.get_pc_thunk\\." OR _symbol STREQUAL "DW.ref.__gxx_personality_v0")
