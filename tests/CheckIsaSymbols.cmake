@@ -3,10 +3,11 @@
 #   -DOBJECTS=a.o|b.o|...   every object of the library
 #   -DUNITS=name|entry@entry;name|...   the ISA units and their entry points
 #   -DNM=nm
-# Symbols are compared demangled. Two compiler-made symbols carry no code of
-# the unit's instruction set and are allowed everywhere: the PIC thunks of
-# 32-bit x86 (a load of the return address) and the data reference to the
-# C++ personality routine.
+# Symbols are compared demangled. Some compiler-made symbols carry no code
+# of the unit's instruction set and are allowed everywhere: the PIC thunks of
+# 32-bit x86 (a load of the return address), the data reference to the C++
+# personality routine, and AddressSanitizer's one-byte ODR indicators of
+# globals.
 string(REPLACE "|" ";" _objects "${OBJECTS}")
 set(_failures "")
 set(_checked 0)
@@ -46,7 +47,8 @@ foreach(_unit IN LISTS UNITS)
     if(_type MATCHES "^[a-tx-z]$" OR _type STREQUAL "N")
       continue()
     endif()
-    if(_symbol MATCHES "^__x86\\.get_pc_thunk\\." OR _symbol STREQUAL "DW.ref.__gxx_personality_v0")
+    if(_symbol MATCHES "^__x86\\.get_pc_thunk\\." OR _symbol STREQUAL "DW.ref.__gxx_personality_v0"
+       OR _symbol MATCHES "^__odr_asan\\.")
       continue()
     endif()
     list(FIND _entries "${_symbol}" _index)
