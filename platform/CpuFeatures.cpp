@@ -1,10 +1,11 @@
 // The instruction-set extensions that fast paths dispatch on, asked of the
 // processor itself (CPUID, and XGETBV for the register state that the
 // operating system saves): the same on every operating system and ABI, with
-// no help from a compiler runtime.
+// no help from a compiler runtime. Clang for the MSVC ABI defines no
+// __GNUC__ but has <cpuid.h> and GNU asm as well.
 #include "Platform.h"
 
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
 #include <cpuid.h>
 #define ORBO_HAS_CPUID 1
 #endif
