@@ -36,7 +36,12 @@ struct Lanes256 {
     blocks -= 8;
     const __m256i by8 = _mm256_broadcastsi128_si256(LoadPair(tables.foldBy8));
     for (; blocks >= 8; blocks -= 8, p += 128) {
-      _mm_prefetch(reinterpret_cast<const char*>(p) + 4096, _MM_HINT_T0);_mm_prefetch(reinterpret_cast<const char*>(p) + 4096+64, _MM_HINT_T0);
+      // Beyond the caches the multiplier waits for memory unless the lines
+      // are asked for well ahead; the address is formed as an integer, as it
+      // may lie past the buffer (a prefetch never faults).
+      const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + kPrefetchBytes;
+      _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
       for (int j = 0; j < 4; ++j) y[j] = _mm256_xor_si256(FoldTwo(y[j], by8), LoadTwoBlocks(p + 32 * j, reverse));
     }
     for (int j = 0; j < 4; ++j) {
