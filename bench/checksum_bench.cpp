@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 #include "ByteShuffleMmx.h"
@@ -51,6 +55,16 @@ void RunCrc(benchmark::State& state, Crc crc) {
 
 void BM_QV_GetCRC1615(benchmark::State& state) { RunCrc(state, QV_GetCRC1615); }
 
+void BM_CRC1615_Folded128(benchmark::State& state) {
+  if (!qvcrc::PathOffered(qvcrc::CrcPath::Folded)) {
+    state.SkipWithError("no PCLMULQDQ");
+    return;
+  }
+  qvcrc::testonly::ForcePath(qvcrc::CrcPath::Folded);
+  RunCrc(state, QV_GetCRC1615);
+  qvcrc::testonly::ClearForcedPath();
+}
+
 void BM_CRC1615_Sliced(benchmark::State& state) {
   qvcrc::testonly::ForcePath(qvcrc::CrcPath::Sliced);
   RunCrc(state, QV_GetCRC1615);
@@ -77,8 +91,53 @@ void BM_ISAL_crc16_t10dif(benchmark::State& state) {
 }
 #endif
 
+// The memory limit: one pass of 256-bit (else 128-bit) loads over the same
+// bytes, XORed together, four accumulators deep.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) uint64_t ReadPassAvx2(const unsigned char* p, uint32_t n) {
+  __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+  uint32_t i = 0;
+  for (; n - i >= 128; i += 128) {
+    for (int j = 0; j < 4; ++j) {
+      acc[j] = _mm256_xor_si256(acc[j], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32 * j)));
+    }
+  }
+  const __m256i all = _mm256_xor_si256(_mm256_xor_si256(acc[0], acc[1]), _mm256_xor_si256(acc[2], acc[3]));
+  const __m128i half = _mm_xor_si128(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+  uint64_t lanes[2];
+  std::memcpy(lanes, &half, sizeof lanes);
+  return lanes[0] ^ lanes[1] ^ i;
+}
+#endif
+
+uint64_t ReadPassWords(const unsigned char* p, uint32_t n) {
+  uint64_t acc[4] = {};
+  uint32_t i = 0;
+  for (; n - i >= 32; i += 32) {
+    for (int j = 0; j < 4; ++j) {
+      uint64_t word;
+      std::memcpy(&word, p + i + 8 * j, sizeof word);
+      acc[j] ^= word;
+    }
+  }
+  return acc[0] ^ acc[1] ^ acc[2] ^ acc[3] ^ i;
+}
+
+void BM_VectorReadPass(benchmark::State& state) {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) {
+    RunCrc(state, ReadPassAvx2);
+    return;
+  }
+#endif
+  RunCrc(state, ReadPassWords);
+}
+
 #define CRC_SIZES Arg(kSmall)->Arg(kCache)->Arg(kMemory)
+BENCHMARK(BM_VectorReadPass)->CRC_SIZES;
 BENCHMARK(BM_QV_GetCRC1615)->CRC_SIZES;
+BENCHMARK(BM_CRC1615_Folded128)->CRC_SIZES;
 BENCHMARK(BM_CRC1615_Sliced)->CRC_SIZES;
 BENCHMARK(BM_CRC1615_OneLookupPerByte)->CRC_SIZES;
 #if defined(ORBO_BENCH_BOOST_CRC)
@@ -145,6 +204,10 @@ void BM_SwapUpperBytes(benchmark::State& state) {
 void BM_SwapUpperBytes_OffLine(benchmark::State& state) {
   RunShuffle(state, 0xFFFFFFFFu, qvshuffle::testonly::MmxStep::Auto, 4);
 }
+void BM_SwapUpperBytes_MmxAvx2(benchmark::State& state) { RunShuffle(state, 1, qvshuffle::testonly::MmxStep::Avx2); }
+void BM_SwapUpperBytes_MmxSsse3(benchmark::State& state) {
+  RunShuffle(state, 1, qvshuffle::testonly::MmxStep::Ssse3);
+}
 void BM_SwapUpperBytes_MmxSse2(benchmark::State& state) { RunShuffle(state, 1, qvshuffle::testonly::MmxStep::Sse2); }
 void BM_SwapUpperBytes_Mmx64(benchmark::State& state) { RunShuffle(state, 1, qvshuffle::testonly::MmxStep::Mmx64); }
 void BM_SwapUpperBytes_WithoutMmx(benchmark::State& state) {
@@ -154,6 +217,8 @@ void BM_SwapUpperBytes_WithoutMmx(benchmark::State& state) {
 BENCHMARK(BM_memcpy)->SHUFFLE_SIZES;
 BENCHMARK(BM_SwapUpperBytes)->SHUFFLE_SIZES;
 BENCHMARK(BM_SwapUpperBytes_OffLine)->SHUFFLE_SIZES;
+BENCHMARK(BM_SwapUpperBytes_MmxAvx2)->SHUFFLE_SIZES;
+BENCHMARK(BM_SwapUpperBytes_MmxSsse3)->SHUFFLE_SIZES;
 BENCHMARK(BM_SwapUpperBytes_MmxSse2)->SHUFFLE_SIZES;
 BENCHMARK(BM_SwapUpperBytes_Mmx64)->SHUFFLE_SIZES;
 BENCHMARK(BM_SwapUpperBytes_WithoutMmx)->SHUFFLE_SIZES;

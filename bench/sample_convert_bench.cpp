@@ -3,6 +3,7 @@
 // memory (16 Mi samples). Compare within one run, as ratios.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -24,20 +25,39 @@ using qvsamples::testonly::ConvertPath;
 constexpr int64_t kInCache = 64 << 10;
 constexpr int64_t kInMemory = 16 << 20;
 
-// Full-scale noise and 16-bit noise, made once per size.
+// The float signals that the float-to-16-bit converters meet: full-scale
+// noise, an in-range sine, and noise that clips (uniform in +-1.2, about one
+// sample in six beyond full scale). The second argument of a benchmark picks one.
+enum Signal : int64_t { kNoise = 0, kSine = 1, kClipping = 2 };
+constexpr int kSignals = 3;
+
+std::vector<float> MakeSignal(size_t n, Signal signal) {
+  std::vector<float> floats(n);
+  std::mt19937 rng(12345 + static_cast<unsigned>(signal));
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> clipping(-1.2f, 1.2f);
+  for (size_t i = 0; i < n; ++i) {
+    switch (signal) {
+      case kNoise: floats[i] = noise(rng); break;
+      case kSine: floats[i] = static_cast<float>(0.9 * std::sin(static_cast<double>(i) * (2.0 * M_PI * 997.0 / 48000.0))); break;
+      case kClipping: floats[i] = clipping(rng); break;
+    }
+  }
+  return floats;
+}
+
+// The signals and 16-bit noise, made once per size.
 struct Buffers {
-  std::vector<float> floats;
+  std::vector<float> signals[kSignals];
   std::vector<int16_t> shorts;
   std::vector<float> floatOut;
   std::vector<int16_t> shortOut;
-  explicit Buffers(size_t n) : floats(n), shorts(n), floatOut(n), shortOut(n) {
-    std::mt19937 rng(12345);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    for (size_t i = 0; i < n; ++i) {
-      floats[i] = unit(rng);
-      shorts[i] = static_cast<int16_t>(static_cast<int32_t>(rng() % 65536) - 32768);
-    }
+  explicit Buffers(size_t n) : shorts(n), floatOut(n), shortOut(n) {
+    for (int k = 0; k < kSignals; ++k) signals[k] = MakeSignal(n, static_cast<Signal>(k));
+    std::mt19937 rng(54321);
+    for (size_t i = 0; i < n; ++i) shorts[i] = static_cast<int16_t>(static_cast<int32_t>(rng() % 65536) - 32768);
   }
+  const std::vector<float>& Floats(int64_t signal) const { return signals[signal]; }
 };
 
 Buffers& BuffersFor(int64_t n) {
@@ -63,7 +83,7 @@ void Finish(benchmark::State& state, int64_t bytesPerSample) {
 void BM_Memcpy_Floats(benchmark::State& state) {
   Buffers& b = BuffersFor(state.range(0));
   for (auto _ : state) {
-    std::memcpy(b.floatOut.data(), b.floats.data(), b.floats.size() * sizeof(float));
+    std::memcpy(b.floatOut.data(), b.Floats(kNoise).data(), b.floatOut.size() * sizeof(float));
     benchmark::ClobberMemory();
   }
   Finish(state, 4);
@@ -84,8 +104,9 @@ template <ConvertPath kPath>
 void BM_FloatToShort(benchmark::State& state) {
   if (!UsePath(state, kPath)) return;
   Buffers& b = BuffersFor(state.range(0));
+  const std::vector<float>& floats = b.Floats(state.range(1));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(QV_FloatToShort(b.floats.data(), b.shortOut.data(), static_cast<uint32_t>(b.floats.size())));
+    benchmark::DoNotOptimize(QV_FloatToShort(floats.data(), b.shortOut.data(), static_cast<uint32_t>(floats.size())));
     benchmark::ClobberMemory();
   }
   Finish(state, 4);
@@ -95,11 +116,12 @@ template <ConvertPath kPath>
 void BM_FadeFloatToShort(benchmark::State& state) {
   if (!UsePath(state, kPath)) return;
   Buffers& b = BuffersFor(state.range(0));
-  const float fGain = state.range(1) == 0 ? 1.0f : 0.7f;
+  const std::vector<float>& floats = b.Floats(state.range(1));
+  const float fGain = state.range(2) == 0 ? 1.0f : 0.7f;
   uint32_t ulPeak = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(QV_FadeFloatToShort(b.floats.data(), b.shortOut.data(),
-                                                 static_cast<uint32_t>(b.floats.size()), fGain, &ulPeak));
+    benchmark::DoNotOptimize(QV_FadeFloatToShort(floats.data(), b.shortOut.data(), static_cast<uint32_t>(floats.size()),
+                                                 fGain, &ulPeak));
     benchmark::ClobberMemory();
   }
   Finish(state, 4);
@@ -156,10 +178,11 @@ void BM_Swr_FloatToShort(benchmark::State& state) {
     state.SkipWithError("swr_init failed");
     return;
   }
-  const int n = static_cast<int>(b.floats.size());
+  const std::vector<float>& floats = b.Floats(state.range(1));
+  const int n = static_cast<int>(floats.size());
   for (auto _ : state) {
     uint8_t* pOut = reinterpret_cast<uint8_t*>(b.shortOut.data());
-    const uint8_t* pIn = reinterpret_cast<const uint8_t*>(b.floats.data());
+    const uint8_t* pIn = reinterpret_cast<const uint8_t*>(floats.data());
     if (swr_convert(pContext, &pOut, n, &pIn, n) != n) state.SkipWithError("swr_convert converted a part");
     benchmark::ClobberMemory();
   }
@@ -188,7 +211,8 @@ void BM_Swr_ShortToFloat(benchmark::State& state) {
 void BM_Src_FloatToShort(benchmark::State& state) {
   Buffers& b = BuffersFor(state.range(0));
   for (auto _ : state) {
-    src_float_to_short_array(b.floats.data(), b.shortOut.data(), static_cast<int>(b.floats.size()));
+    const std::vector<float>& floats = b.Floats(state.range(1));
+    src_float_to_short_array(floats.data(), b.shortOut.data(), static_cast<int>(floats.size()));
     benchmark::ClobberMemory();
   }
   Finish(state, 4);
@@ -204,26 +228,38 @@ void BM_Src_ShortToFloat(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) { b->Arg(kInCache)->Arg(kInMemory); }
-// Gain 1.0 (an exact float scale) and 0.7 (a rounded one).
-void SizesAndGains(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {kInCache, kInMemory}) b->Args({n, 0})->Args({n, 1});
+// Each size with each float signal.
+void SizesAndSignals(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"n", "signal"});
+  for (int64_t n : {kInCache, kInMemory}) {
+    for (int64_t signal : {kNoise, kSine, kClipping}) b->Args({n, signal});
+  }
+}
+// And gain 1.0 (an exact float scale) and 0.7 (a rounded one).
+void SizesSignalsAndGains(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"n", "signal", "gain07"});
+  for (int64_t n : {kInCache, kInMemory}) {
+    for (int64_t signal : {kNoise, kSine, kClipping}) b->Args({n, signal, 0})->Args({n, signal, 1});
+  }
 }
 
 BENCHMARK(BM_Memcpy_Floats)->Apply(Sizes);
 BENCHMARK(BM_Memcpy_Shorts)->Apply(Sizes);
-BENCHMARK(BM_Swr_FloatToShort)->Apply(Sizes);
-BENCHMARK(BM_Src_FloatToShort)->Apply(Sizes);
+BENCHMARK(BM_Swr_FloatToShort)->Apply(SizesAndSignals);
+BENCHMARK(BM_Src_FloatToShort)->Apply(SizesAndSignals);
 BENCHMARK(BM_Swr_ShortToFloat)->Apply(Sizes);
 BENCHMARK(BM_Src_ShortToFloat)->Apply(Sizes);
 
-BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Automatic)->Name("BM_FloatToShort/Best")->Apply(Sizes);
-BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Sse2)->Name("BM_FloatToShort/Sse2")->Apply(Sizes);
-BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Reference)->Name("BM_FloatToShort/Reference")->Apply(Sizes);
-BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Automatic)->Name("BM_FadeFloatToShort/Best")->Apply(SizesAndGains);
-BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Sse2)->Name("BM_FadeFloatToShort/Sse2")->Apply(SizesAndGains);
+BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Automatic)->Name("BM_FloatToShort/Best")->Apply(SizesAndSignals);
+BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Avx2)->Name("BM_FloatToShort/Avx2")->Apply(SizesAndSignals);
+BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Sse2)->Name("BM_FloatToShort/Sse2")->Apply(SizesAndSignals);
+BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Reference)->Name("BM_FloatToShort/Reference")->Apply(SizesAndSignals);
+BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Automatic)->Name("BM_FadeFloatToShort/Best")->Apply(SizesSignalsAndGains);
+BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Avx2)->Name("BM_FadeFloatToShort/Avx2")->Apply(SizesSignalsAndGains);
+BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Sse2)->Name("BM_FadeFloatToShort/Sse2")->Apply(SizesSignalsAndGains);
 BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Reference)
     ->Name("BM_FadeFloatToShort/Reference")
-    ->Apply(SizesAndGains);
+    ->Apply(SizesSignalsAndGains);
 BENCHMARK_TEMPLATE(BM_FadeShort, ConvertPath::Automatic)->Name("BM_FadeShort/Best")->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_FadeShort, ConvertPath::Sse2)->Name("BM_FadeShort/Sse2")->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_FadeShort, ConvertPath::Reference)->Name("BM_FadeShort/Reference")->Apply(Sizes);

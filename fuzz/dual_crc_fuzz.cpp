@@ -54,6 +54,7 @@ const char* PathName(CrcPath path) {
     case CrcPath::Bytewise: return "bytewise";
     case CrcPath::Sliced: return "sliced";
     case CrcPath::Folded: return "folded";
+    case CrcPath::Folded256: return "folded256";
   }
   return "?";
 }
@@ -69,7 +70,7 @@ void CheckLibraryEngine(const uint8_t* bytes, std::size_t n, const std::string& 
   const uint32_t length = static_cast<uint32_t>(n);
   FUZZ_CHECK(QV_GetCRC1615(bytes, length) == want,
              "QV_GetCRC1615 (automatic) gave " + Hex(QV_GetCRC1615(bytes, length)) + ", want " + Hex(want) + what);
-  for (CrcPath path : {CrcPath::Bytewise, CrcPath::Sliced, CrcPath::Folded}) {
+  for (CrcPath path : {CrcPath::Bytewise, CrcPath::Sliced, CrcPath::Folded, CrcPath::Folded256}) {
     if (!qvcrc::PathOffered(path)) continue;
     ForcedPath forced(path);
     const uint32_t got = QV_GetCRC1615(bytes, length);
@@ -105,7 +106,7 @@ void CheckOtherEngine(const EngineShape& s, const uint8_t* bytes, std::size_t n,
   FUZZ_CHECK(engine->GetCRC(bytes, length) == want,
              "GetCRC gave " + Hex(engine->GetCRC(bytes, length)) + ", want " + Hex(want) + shape);
   const auto tables = std::make_unique<qvcrc::DualCrcFastTables>(*engine);
-  for (CrcPath path : {CrcPath::Bytewise, CrcPath::Sliced, CrcPath::Folded}) {
+  for (CrcPath path : {CrcPath::Bytewise, CrcPath::Sliced, CrcPath::Folded, CrcPath::Folded256}) {
     if (!qvcrc::PathOffered(path)) continue;
     const uint32_t got = qvcrc::GetCRCWith(path, *engine, *tables, bytes, length);
     FUZZ_CHECK(got == want, std::string("the ") + PathName(path) + " path gave " + Hex(got) + ", want " + Hex(want) +

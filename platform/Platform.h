@@ -84,10 +84,12 @@ class ReentrantLock {
 
 bool HasMMX();
 
-// Instruction-set extensions that fast paths choose at run time. Always
-// false off x86 and on processors (or operating systems) without them;
-// AVX2 also requires that the OS saves the YMM state.
-enum class CpuFeature : unsigned { SSE2, SSSE3, SSE41, AVX2, FMA, PCLMULQDQ, AVX512BW };
+// Instruction-set extensions that fast paths choose at run time, asked of
+// the processor (CPUID) once. Always false off x86 and on processors (or
+// operating systems) without them. AVX2, FMA and VPCLMULQDQ (the 256-bit
+// carry-less multiply) also require AVX with YMM state that the OS saves
+// (XGETBV); AVX512BW also the ZMM state.
+enum class CpuFeature : unsigned { SSE2, SSSE3, SSE41, AVX2, FMA, PCLMULQDQ, VPCLMULQDQ, AVX512BW };
 bool HasCpuFeature(CpuFeature feature);
 
 uint64_t MonotonicTicks();

@@ -1,6 +1,8 @@
 // ByteShuffleStuff: the cached MMX test, the choice of path, the path
-// without MMX; and QV_BitToInt.
+// without MMX, the choice of the MMX path's widest step; and QV_BitToInt.
 #include "ByteShuffleStuff.h"
+
+#include <atomic>
 
 #include "ByteShuffleMmx.h"
 #include "Platform.h"
@@ -58,15 +60,91 @@ void SwapUpperBytesPlain(uint32_t* pWords, uint32_t ulCount) {
   for (; i < ulCount; ++i) pWords[i] = SwapLowBytes(pWords[i]);
 }
 
-#if !defined(ORBO_SHUFFLE_MMX)
-// Without x86 there is no MMX and HasMMXSupport is false; a cache set to 1
-// by hand still gets the same bytes.
-void SwapUpperBytesMmx(uint32_t* pWords, uint32_t ulCount) { SwapUpperBytesPlain(pWords, ulCount); }
+namespace {
+
+// The steps of the MMX path, narrowest first; null where this build has none.
+struct StepKernel {
+  testonly::MmxStep step;
+  PairKernel pfnPairs;
+};
+
+bool StepOffered(testonly::MmxStep step) {
+#if defined(ORBO_HAVE_X86_SIMD)
+  switch (step) {
+    case testonly::MmxStep::Mmx64: return true;
+    case testonly::MmxStep::Sse2: return qvp::HasCpuFeature(qvp::CpuFeature::SSE2);
+    case testonly::MmxStep::Ssse3: return qvp::HasCpuFeature(qvp::CpuFeature::SSSE3);
+    case testonly::MmxStep::Avx2: return qvp::HasCpuFeature(qvp::CpuFeature::AVX2);
+    case testonly::MmxStep::Auto: break;
+  }
+#else
+  (void)step;
+#endif
+  return false;
+}
+
+PairKernel StepPairs(testonly::MmxStep step) {
+#if defined(ORBO_HAVE_X86_SIMD)
+  switch (step) {
+    case testonly::MmxStep::Sse2: return g_SwapPairsSse2;
+    case testonly::MmxStep::Ssse3: return g_SwapPairsSsse3;
+    case testonly::MmxStep::Avx2: return g_SwapPairsAvx2;
+    case testonly::MmxStep::Mmx64:
+    case testonly::MmxStep::Auto: break;
+  }
+#else
+  (void)step;
+#endif
+  return nullptr;
+}
+
+// The widest step offered at or below the limit (Auto: no limit).
+StepKernel ChooseStep(testonly::MmxStep limit) {
+  int32_t step = static_cast<int32_t>(testonly::MmxStep::Avx2);
+  if (limit != testonly::MmxStep::Auto && static_cast<int32_t>(limit) < step) step = static_cast<int32_t>(limit);
+  for (; step > static_cast<int32_t>(testonly::MmxStep::Mmx64); --step) {
+    if (StepOffered(static_cast<testonly::MmxStep>(step))) break;
+  }
+  const testonly::MmxStep chosen = static_cast<testonly::MmxStep>(step);
+  return {chosen, StepPairs(chosen)};
+}
+
+// Null until a test limits the step.
+std::atomic<const StepKernel*> g_pLimitedStep{nullptr};
+
+const StepKernel& ActiveStep() {
+  if (const StepKernel* pLimited = g_pLimitedStep.load(std::memory_order_acquire)) return *pLimited;
+  static const StepKernel s_best = ChooseStep(testonly::MmxStep::Auto);
+  return s_best;
+}
+
+}  // namespace
+
+void SwapUpperBytesMmx(uint32_t* pWords, uint32_t ulCount) {
+#if defined(ORBO_HAVE_X86_SIMD)
+  uint32_t done = 0;
+  if (const PairKernel pfnPairs = ActiveStep().pfnPairs) done = 2 * pfnPairs(pWords, ulCount / 2);
+  g_SwapUpperBytesMmx(pWords + done, ulCount - done);
+#else
+  // Without x86 there is no MMX and HasMMXSupport is false; a cache set to 1
+  // by hand still gets the same bytes.
+  SwapUpperBytesPlain(pWords, ulCount);
+#endif
+}
 
 namespace testonly {
-void LimitMmxStep(MmxStep step) { (void)step; }
+
+void LimitMmxStep(MmxStep step) {
+  // One table entry per step, so that a limit is a pointer to a constant.
+  static const StepKernel s_limited[] = {ChooseStep(MmxStep::Auto), ChooseStep(MmxStep::Mmx64),
+                                         ChooseStep(MmxStep::Sse2), ChooseStep(MmxStep::Ssse3),
+                                         ChooseStep(MmxStep::Avx2)};
+  const int32_t index = static_cast<int32_t>(step);
+  g_pLimitedStep.store(step == MmxStep::Auto || index < 0 || index > 4 ? nullptr : &s_limited[index],
+                       std::memory_order_release);
+}
+
 }  // namespace testonly
-#endif
 
 }  // namespace qvshuffle
 

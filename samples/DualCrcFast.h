@@ -1,5 +1,6 @@
 // The faster paths of the dual CRC engine (slicing by eight bytes and
-// carry-less multiplication folding) and the choice between them. Internal.
+// carry-less multiplication folding on 128-bit or 256-bit registers) and the
+// choice among them. Internal.
 #ifndef ORBODAREDI_DUALCRCFAST_H
 #define ORBODAREDI_DUALCRCFAST_H
 
@@ -14,7 +15,8 @@ namespace qvcrc {
 enum class CrcPath : int32_t {
   Bytewise = 0,  // the engine's own loop: one lookup per byte and CRC
   Sliced = 1,    // eight bytes per step through eight tables per CRC
-  Folded = 2     // PCLMULQDQ folding modulo the product of both generators
+  Folded = 2,    // PCLMULQDQ folding modulo the product of both generators
+  Folded256 = 3  // the same folding, two blocks per VPCLMULQDQ on 256-bit registers
 };
 
 // What the faster paths need beside an engine's own tables, derived once
@@ -46,11 +48,17 @@ struct DualCrcFastTables {
 // first) from zero registers, combined as the engine combines them.
 uint32_t SlicedOfValue(const DualCrcFastTables& tables, uint32_t high, uint32_t low);
 
-// The sliced path; any built tables, any length.
+// One way to compute the CRC, on built tables (the caller checks that once).
+using CrcKernel = uint32_t (*)(const CQVDualCRC& engine, const DualCrcFastTables& tables, const void* pData,
+                               uint32_t ulLength);
+
+// The sliced path; built tables only, any length.
 uint32_t GetCRCSliced(const DualCrcFastTables& tables, const void* pData, uint32_t ulLength);
 
-// The folding path; only where PathOffered(CrcPath::Folded).
-uint32_t GetCRCFolded(const DualCrcFastTables& tables, const void* pData, uint32_t ulLength);
+// The folding kernels of the ISA units (x86 builds only); call them only
+// where PathOffered says so.
+extern const CrcKernel g_FoldedCrc;
+extern const CrcKernel g_Folded256Crc;
 
 // Whether this build and processor offer the path.
 bool PathOffered(CrcPath path);

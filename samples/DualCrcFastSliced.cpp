@@ -29,7 +29,6 @@ uint32_t SlicedOfValue(const DualCrcFastTables& tables, uint32_t high, uint32_t 
 }
 
 uint32_t GetCRCSliced(const DualCrcFastTables& tables, const void* pData, uint32_t ulLength) {
-  if (!tables.built) return 0xFFFFFFFFu;
   const unsigned char* p = static_cast<const unsigned char*>(pData);
   uint32_t r1 = 0;
   uint32_t r2 = 0;

@@ -1,9 +1,8 @@
 // AVX2 path of the sample converters (eight float or sixteen 16-bit lanes per
 // operation), bit-identical to the reference. Built with -mavx2 only: no FMA
-// instruction can be formed, fused or not.
+// instruction can be formed, fused or not. Everything but the kernel table
+// has internal linkage: nothing compiled here may be shared with baseline code.
 #include <immintrin.h>
-
-#include <algorithm>
 
 #include "SampleConvertPaths.h"
 #include "SampleConvertReference.h"
@@ -13,6 +12,19 @@ namespace {
 
 using x86::FloatGainPlan;
 
+// Helpers of this unit's own in place of std::max and std::min, whose
+// out-of-line copies the linker could share with baseline code.
+inline uint32_t Larger(uint32_t a, uint32_t b) { return a > b ? a : b; }
+inline uint32_t Largest(uint32_t a, uint32_t b, uint32_t c) { return Larger(Larger(a, b), c); }
+inline float LargerFloat(float a, float b) { return a > b ? a : b; }
+
+// True when SSE arithmetic runs in its default mode: round to nearest, no
+// flush-to-zero, no denormals-are-zero, every exception masked.
+inline bool DefaultFloatEnvironment() {
+  // Bits 6 to 15 of MXCSR: DAZ, the six exception masks, rounding, FTZ.
+  return (_mm_getcsr() & 0xFFC0u) == 0x1F80u;
+}
+
 uint32_t PeakOfLanes(__m256i maxima, __m256i minima) {
   alignas(32) int16_t asMax[16];
   alignas(32) int16_t asMin[16];
@@ -20,7 +32,8 @@ uint32_t PeakOfLanes(__m256i maxima, __m256i minima) {
   _mm256_store_si256(reinterpret_cast<__m256i*>(asMin), minima);
   int32_t lPeak = 0;
   for (int i = 0; i < 16; ++i) {
-    lPeak = std::max({lPeak, static_cast<int32_t>(asMax[i]), -static_cast<int32_t>(asMin[i])});
+    if (asMax[i] > lPeak) lPeak = asMax[i];
+    if (-static_cast<int32_t>(asMin[i]) > lPeak) lPeak = -static_cast<int32_t>(asMin[i]);
   }
   return static_cast<uint32_t>(lPeak);
 }
@@ -104,33 +117,28 @@ struct Peaks {
     maxima = _mm256_max_epi16(maxima, samples);
     minima = _mm256_min_epi16(minima, samples);
   }
-  bool ReachedFullScale() const {
-    return _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi16(maxima, _mm256_set1_epi16(32767)),
-                                                _mm256_cmpeq_epi16(minima, _mm256_set1_epi16(-32768)))) != 0;
-  }
 };
 
 constexpr uint32_t kFloatStep = 16;
-// Steps per chunk: each step's bit in a 32-bit mask.
-constexpr uint32_t kChunkSteps = 32;
+// Steps between two sums of the 16-bit clip counters, which gain at most one
+// per step: they cannot overflow.
+constexpr uint32_t kCountSteps = 32767;
+// Beyond the caches the source lines are asked for this far ahead of the
+// float steps: without it they wait for memory, with the multiplies idle.
+constexpr uintptr_t kPrefetchBytes = 3072;
 
-// Clipped lanes of the float steps of a chunk (steps whose bit is set in
-// ulExactSteps counted their own clips): those written as 32767 or -32768.
-uint32_t CountFullScale(const int16_t* pOut, uint32_t ulSteps, uint32_t ulExactSteps) {
-  __m256i counts = _mm256_setzero_si256();
-  for (uint32_t i = 0; i < ulSteps; ++i, pOut += kFloatStep) {
-    if ((ulExactSteps >> i) & 1u) continue;
-    const __m256i out = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pOut));
-    counts = _mm256_sub_epi16(counts, _mm256_or_si256(_mm256_cmpeq_epi16(out, _mm256_set1_epi16(32767)),
-                                                      _mm256_cmpeq_epi16(out, _mm256_set1_epi16(-32768))));
-  }
-  return SumOfLanes(counts);
+// -1 in each lane written as 32767 or -32768. Outside a double-lane step a
+// lane is clipped exactly then: a v of exactly 32767 or -32768 (written so
+// but not clipped) lies at a half-integer of the scaled sample, and such
+// lanes always go to double lanes.
+inline __m256i FullScale(__m256i out) {
+  return _mm256_or_si256(_mm256_cmpeq_epi16(out, _mm256_set1_epi16(32767)), _mm256_cmpeq_epi16(out, _mm256_set1_epi16(-32768)));
 }
 
-// Converts whole steps in float lanes. Outside a double-lane step a lane is
-// clipped exactly when it is written as 32767 or -32768, so the clips are
-// counted afterwards, and only in chunks whose outputs reached full scale.
-template <bool kExactProduct, bool kNegativeGain, bool kStream>
+// Converts whole steps in float lanes, counting the clips as it goes; a step
+// with a lane too close to a rounding boundary is redone in double lanes,
+// which count their own clips. The peak is tracked only for kPeaks.
+template <bool kExactProduct, bool kNegativeGain, bool kStream, bool kPeaks>
 uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const FloatGainPlan& plan, float fGain,
                     Peaks& peaks) {
   const __m256 scale = _mm256_set1_ps(plan.fScale);
@@ -138,14 +146,12 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
   const __m256d gain = _mm256_set1_pd(fGain);
   uint32_t ulClips = 0;
   while (ulSteps > 0) {
-    const uint32_t ulChunk = std::min(ulSteps, kChunkSteps);
+    const uint32_t ulChunk = ulSteps < kCountSteps ? ulSteps : kCountSteps;
     ulSteps -= ulChunk;
-    int16_t* const pChunkOut = pDst;
-    uint32_t ulExactSteps = 0;
-    Peaks chunk;
+    __m256i counts = _mm256_setzero_si256();
     for (uint32_t i = 0; i < ulChunk; ++i, pSrc += kFloatStep, pDst += kFloatStep) {
+      if (kStream) PrefetchAhead(pSrc, kPrefetchBytes);
       // Both loads precede the store: in place, the store covers only samples already read.
-      if (kStream) PrefetchAhead(pSrc, 2048);
       const __m256 x0 = _mm256_loadu_ps(pSrc);
       const __m256 x1 = _mm256_loadu_ps(pSrc + 8);
       __m256 flags = _mm256_setzero_ps();
@@ -154,16 +160,14 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
       __m256i out;
       if (_mm256_movemask_ps(flags) != 0) {
         out = PackInOrder(ExactEight(x0, gain, ulClips), ExactEight(x1, gain, ulClips));
-        ulExactSteps |= 1u << i;
       } else {
         out = PackInOrder(r0, r1);
+        counts = _mm256_sub_epi16(counts, FullScale(out));
       }
       Store<kStream>(pDst, out);
-      chunk.Add(out);
+      if (kPeaks) peaks.Add(out);
     }
-    if (chunk.ReachedFullScale()) ulClips += CountFullScale(pChunkOut, ulChunk, ulExactSteps);
-    peaks.maxima = _mm256_max_epi16(peaks.maxima, chunk.maxima);
-    peaks.minima = _mm256_min_epi16(peaks.minima, chunk.minima);
+    ulClips += SumOfLanes(counts);
   }
   return ulClips;
 }
@@ -182,16 +186,16 @@ uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float f
   return ulClips;
 }
 
-template <bool kStream>
+template <bool kStream, bool kPeaks>
 uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks& peaks) {
   const FloatGainPlan plan = x86::PlanFloatGain(fGain);
   switch (plan.eKind) {
     case FloatGainPlan::kExactProduct:
-      return plan.bNegativeGain ? FloatSteps<true, true, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks)
-                                : FloatSteps<true, false, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+      return plan.bNegativeGain ? FloatSteps<true, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                                : FloatSteps<true, false, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks);
     case FloatGainPlan::kRoundedProduct:
-      return plan.bNegativeGain ? FloatSteps<false, true, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks)
-                                : FloatSteps<false, false, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+      return plan.bNegativeGain ? FloatSteps<false, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                                : FloatSteps<false, false, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks);
     case FloatGainPlan::kDoubleOnly:
       break;
   }
@@ -201,8 +205,8 @@ uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, f
 // Converts pSrc[0, ulCount) in three parts: the reference up to an aligned
 // address, vector steps, the reference for the rest. Gives the clip count and
 // stores the halved peak (FadeFloatToShort's) in *pulPeak.
-uint32_t ConvertFloats(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, bool bFade,
-                       uint32_t* pulPeak) {
+template <bool kFade>
+uint32_t ConvertFloats(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
   // Beyond the caches, streaming stores skip reading the destination first
   // and leave the caller's cached data in place; they need aligned stores.
   const bool bStream = ulCount >= x86::kStreamingSamples && reinterpret_cast<uintptr_t>(pDst) % sizeof(int16_t) == 0;
@@ -211,33 +215,33 @@ uint32_t ConvertFloats(const float* pSrc, int16_t* pDst, uint32_t ulCount, float
   const uint32_t ulSteps = (ulCount - ulHead) / kFloatStep;
   const uint32_t ulDone = ulHead + ulSteps * kFloatStep;
   uint32_t ulHeadPeak = 0, ulTailPeak = 0;
-  uint32_t ulClips = bFade ? reference::FadeFloatToShort(pSrc, pDst, ulHead, fGain, &ulHeadPeak)
+  uint32_t ulClips = kFade ? reference::FadeFloatToShort(pSrc, pDst, ulHead, fGain, &ulHeadPeak)
                            : reference::FloatToShort(pSrc, pDst, ulHead);
   Peaks peaks;
   if (bStream) {
-    ulClips += ConvertFloatSteps<true>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+    ulClips += ConvertFloatSteps<true, kFade>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
     _mm_sfence();
   } else {
-    ulClips += ConvertFloatSteps<false>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+    ulClips += ConvertFloatSteps<false, kFade>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
   }
-  ulClips += bFade ? reference::FadeFloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain, &ulTailPeak)
+  ulClips += kFade ? reference::FadeFloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain, &ulTailPeak)
                    : reference::FloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
   // Halving commutes with the maximum.
-  *pulPeak = std::max({PeakOfLanes(peaks.maxima, peaks.minima) >> 1, ulHeadPeak, ulTailPeak});
+  *pulPeak = kFade ? Largest(PeakOfLanes(peaks.maxima, peaks.minima) >> 1, ulHeadPeak, ulTailPeak) : 0;
   return ulClips;
 }
 
 uint32_t FloatToShortAvx2(const float* pSrc, int16_t* pDst, uint32_t ulCount) {
-  if (!x86::DefaultFloatEnvironment()) return reference::FloatToShort(pSrc, pDst, ulCount);
+  if (!DefaultFloatEnvironment()) return reference::FloatToShort(pSrc, pDst, ulCount);
   uint32_t ulUnused = 0;
-  return ConvertFloats(pSrc, pDst, ulCount, 1.0f, false, &ulUnused);
+  return ConvertFloats<false>(pSrc, pDst, ulCount, 1.0f, &ulUnused);
 }
 
 uint32_t FadeFloatToShortAvx2(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
-  if (!x86::DefaultFloatEnvironment()) return reference::FadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
+  if (!DefaultFloatEnvironment()) return reference::FadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
   *pulPeak = 0;
   uint32_t ulPeak = 0;
-  const uint32_t ulClips = ConvertFloats(pSrc, pDst, ulCount, fGain, true, &ulPeak);
+  const uint32_t ulClips = ConvertFloats<true>(pSrc, pDst, ulCount, fGain, &ulPeak);
   *pulPeak = ulPeak;
   return ulClips;
 }
@@ -290,7 +294,7 @@ uint32_t FadeShortAvx2(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, flo
   }
   const uint32_t ulTailPeak =
       reference::FadeShort(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone, fGain);
-  return std::max({PeakOfLanes(peaks.maxima, peaks.minima), ulHeadPeak, ulTailPeak});
+  return Largest(PeakOfLanes(peaks.maxima, peaks.minima), ulHeadPeak, ulTailPeak);
 }
 
 inline void WidenSixteen(const int16_t* pSrc, __m256& low, __m256& high) {
@@ -365,7 +369,7 @@ float FadeShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulEnd, fl
   alignas(32) float afPeak[8];
   _mm256_store_ps(afPeak, peak);
   float fPeak = 0.0f;
-  for (float fLane : afPeak) fPeak = std::max(fPeak, fLane);
+  for (float fLane : afPeak) fPeak = LargerFloat(fPeak, fLane);
   return fPeak;
 }
 
@@ -377,7 +381,7 @@ float FadeShortToFloatPeak(const int16_t* pSrc, float* pDst, uint32_t ulEnd, flo
 }
 
 uint32_t FadeShortToFloatAvx2(const int16_t* pSrc, float* pDst, uint32_t ulCount, float fGain) {
-  if (!x86::DefaultFloatEnvironment()) return reference::FadeShortToFloat(pSrc, pDst, ulCount, fGain);
+  if (!DefaultFloatEnvironment()) return reference::FadeShortToFloat(pSrc, pDst, ulCount, fGain);
   const StepPlan plan = PlanSteps(pDst, pDst, sizeof(float), sizeof(float), ulCount);
   const uint32_t ulHeadLevel = reference::FadeShortToFloat(pSrc, pDst, plan.ulHead, fGain);
   float fPeak;
@@ -390,7 +394,7 @@ uint32_t FadeShortToFloatAvx2(const int16_t* pSrc, float* pDst, uint32_t ulCount
   const uint32_t ulTailLevel =
       reference::FadeShortToFloat(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone, fGain);
   // The level grows with the peak, so the largest level is the level of the largest peak.
-  return std::max({reference::PeakLevel(fPeak), ulHeadLevel, ulTailLevel});
+  return Largest(reference::PeakLevel(fPeak), ulHeadLevel, ulTailLevel);
 }
 
 }  // namespace

@@ -18,15 +18,16 @@ struct SampleConvertKernels {
 
 // The SSE2 and AVX2 paths (built only for x86). Each falls back to the
 // reference when the floating-point control word is not the default one.
+// The only symbols of their units with external linkage.
 extern const SampleConvertKernels g_Sse2SampleConvert;
 extern const SampleConvertKernels g_Avx2SampleConvert;
 
+// Shared planning of the x86 paths (SampleConvertPlanning.cpp, no ISA flags).
+// Each path also tests, in a helper of its own, that SSE arithmetic runs in
+// its default mode (round to nearest, no flush-to-zero, no
+// denormals-are-zero, every exception masked): the fast paths match the
+// reference only there, and elsewhere call it.
 namespace x86 {
-
-// True when SSE arithmetic runs in its default mode: round to nearest, no
-// flush-to-zero, no denormals-are-zero, every exception masked. The fast
-// paths match the reference only there; elsewhere they call it.
-bool DefaultFloatEnvironment();
 
 // How a float-to-16-bit conversion with this gain can use float lanes.
 struct FloatGainPlan {

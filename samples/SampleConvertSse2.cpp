@@ -1,71 +1,28 @@
 // SSE2 path of the sample converters (four float or eight 16-bit lanes per
-// operation), bit-identical to the reference; also the gain planning that the
-// AVX2 path shares.
+// operation), bit-identical to the reference. Everything but the kernel table
+// has internal linkage: nothing compiled here may be shared with baseline code.
 #include <emmintrin.h>
-
-#include <algorithm>
-#include <cfloat>
-#include <cmath>
 
 #include "SampleConvertPaths.h"
 #include "SampleConvertReference.h"
 
 namespace qvsamples {
-namespace x86 {
-
-bool DefaultFloatEnvironment() {
-  // Bits 6 to 15 of MXCSR: DAZ, the six exception masks, rounding, FTZ.
-  return (_mm_getcsr() & 0xFFC0u) == 0x1F80u;
-}
-
-FloatGainPlan PlanFloatGain(float fGain) {
-  FloatGainPlan plan{FloatGainPlan::kDoubleOnly, fGain < 0.0f, 0.0f, 0.0f};
-  // Exact in double: 24 significant bits times 15.
-  const double dScale = static_cast<double>(fGain) * 32767.0;
-  const double dMagnitude = std::fabs(dScale);
-  if (dScale == 0.0) {
-    plan.eKind = FloatGainPlan::kExactProduct;
-  } else if (dMagnitude >= FLT_MIN && dMagnitude <= FLT_MAX) {
-    // A normal float scale keeps the float product within 2^-23 of the exact one.
-    plan.fScale = static_cast<float>(dScale);
-    const double dScaleError = std::fabs(static_cast<double>(plan.fScale) - dScale);
-    if (dScaleError == 0.0) {
-      plan.eKind = FloatGainPlan::kExactProduct;
-    } else {
-      // The exact scaled sample is P = x * (scale - error); the float lane
-      // holds f = x * scale rounded, so |f - P| <= |f| * (2^-24 + rho) with
-      // rho = |error / scale| (<= 2^-24), to first order. 2^-33 covers the
-      // reference's own double roundings near a boundary (|f| >= 1/4 there),
-      // the factor the second-order terms and the float rounding of the
-      // margin itself.
-      const double dRho = dScaleError / dMagnitude;
-      plan.eKind = FloatGainPlan::kRoundedProduct;
-      plan.fMargin = std::nextafter(static_cast<float>((0x1p-24 + dRho + 0x1p-33) * (1.0 + 0x1p-20)), 1.0f);
-    }
-  }
-  return plan;
-}
-
-uint32_t SamplesToAlignment(const void* pBuffer, uint32_t ulElementSize, uint32_t ulAlignment, uint32_t ulCount) {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(pBuffer);
-  const uintptr_t misalignment = address & (ulAlignment - 1);
-  if (misalignment == 0 || misalignment % ulElementSize != 0) return 0;
-  const uint32_t ulSamples = static_cast<uint32_t>((ulAlignment - misalignment) / ulElementSize);
-  return ulSamples < ulCount ? ulSamples : ulCount;
-}
-
-bool ExactShortScale(float fGain, float* pfScale) {
-  const double dScale = static_cast<double>(fGain) * (1.0 / 32768.0);
-  // |dScale| <= |fGain|: within the float range.
-  *pfScale = static_cast<float>(dScale);
-  return static_cast<double>(*pfScale) == dScale;
-}
-
-}  // namespace x86
-
 namespace {
 
 using x86::FloatGainPlan;
+
+// Helpers of this unit's own in place of std::max and std::min, whose
+// out-of-line copies the linker could share with baseline code.
+inline uint32_t Larger(uint32_t a, uint32_t b) { return a > b ? a : b; }
+inline uint32_t Largest(uint32_t a, uint32_t b, uint32_t c) { return Larger(Larger(a, b), c); }
+inline float LargerFloat(float a, float b) { return a > b ? a : b; }
+
+// True when SSE arithmetic runs in its default mode: round to nearest, no
+// flush-to-zero, no denormals-are-zero, every exception masked.
+inline bool DefaultFloatEnvironment() {
+  // Bits 6 to 15 of MXCSR: DAZ, the six exception masks, rounding, FTZ.
+  return (_mm_getcsr() & 0xFFC0u) == 0x1F80u;
+}
 
 // The largest |sample| among the lanes of a running maximum and minimum.
 uint32_t PeakOfLanes(__m128i maxima, __m128i minima) {
@@ -74,7 +31,10 @@ uint32_t PeakOfLanes(__m128i maxima, __m128i minima) {
   _mm_store_si128(reinterpret_cast<__m128i*>(asMax), maxima);
   _mm_store_si128(reinterpret_cast<__m128i*>(asMin), minima);
   int32_t lPeak = 0;
-  for (int i = 0; i < 8; ++i) lPeak = std::max({lPeak, static_cast<int32_t>(asMax[i]), -static_cast<int32_t>(asMin[i])});
+  for (int i = 0; i < 8; ++i) {
+    if (asMax[i] > lPeak) lPeak = asMax[i];
+    if (-static_cast<int32_t>(asMin[i]) > lPeak) lPeak = -static_cast<int32_t>(asMin[i]);
+  }
   return static_cast<uint32_t>(lPeak);
 }
 
@@ -162,33 +122,28 @@ struct Peaks {
     maxima = _mm_max_epi16(maxima, samples);
     minima = _mm_min_epi16(minima, samples);
   }
-  bool ReachedFullScale() const {
-    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(maxima, _mm_set1_epi16(32767)),
-                                          _mm_cmpeq_epi16(minima, _mm_set1_epi16(-32768)))) != 0;
-  }
 };
 
 constexpr uint32_t kFloatStep = 8;
-// Steps per chunk: each step's bit in a 32-bit mask.
-constexpr uint32_t kChunkSteps = 32;
+// Steps between two sums of the 16-bit clip counters, which gain at most one
+// per step: they cannot overflow.
+constexpr uint32_t kCountSteps = 32767;
+// Beyond the caches the source lines are asked for this far ahead of the
+// float steps: without it they wait for memory, with the multiplies idle.
+constexpr uintptr_t kPrefetchBytes = 3072;
 
-// Clipped lanes of the float steps of a chunk (steps whose bit is set in
-// ulExactSteps counted their own clips): those written as 32767 or -32768.
-uint32_t CountFullScale(const int16_t* pOut, uint32_t ulSteps, uint32_t ulExactSteps) {
-  __m128i counts = _mm_setzero_si128();
-  for (uint32_t i = 0; i < ulSteps; ++i, pOut += kFloatStep) {
-    if ((ulExactSteps >> i) & 1u) continue;
-    const __m128i out = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pOut));
-    counts = _mm_sub_epi16(
-        counts, _mm_or_si128(_mm_cmpeq_epi16(out, _mm_set1_epi16(32767)), _mm_cmpeq_epi16(out, _mm_set1_epi16(-32768))));
-  }
-  return SumOfLanes(counts);
+// -1 in each lane written as 32767 or -32768. Outside a double-lane step a
+// lane is clipped exactly then: a v of exactly 32767 or -32768 (written so
+// but not clipped) lies at a half-integer of the scaled sample, and such
+// lanes always go to double lanes.
+inline __m128i FullScale(__m128i out) {
+  return _mm_or_si128(_mm_cmpeq_epi16(out, _mm_set1_epi16(32767)), _mm_cmpeq_epi16(out, _mm_set1_epi16(-32768)));
 }
 
-// Converts whole steps in float lanes. Outside a double-lane step a lane is
-// clipped exactly when it is written as 32767 or -32768, so the clips are
-// counted afterwards, and only in chunks whose outputs reached full scale.
-template <bool kExactProduct, bool kNegativeGain, bool kStream>
+// Converts whole steps in float lanes, counting the clips as it goes; a step
+// with a lane too close to a rounding boundary is redone in double lanes,
+// which count their own clips. The peak is tracked only for kPeaks.
+template <bool kExactProduct, bool kNegativeGain, bool kStream, bool kPeaks>
 uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const FloatGainPlan& plan, float fGain,
                     Peaks& peaks) {
   const __m128 scale = _mm_set1_ps(plan.fScale);
@@ -196,13 +151,11 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
   const __m128d gain = _mm_set1_pd(fGain);
   uint32_t ulClips = 0;
   while (ulSteps > 0) {
-    const uint32_t ulChunk = std::min(ulSteps, kChunkSteps);
+    const uint32_t ulChunk = ulSteps < kCountSteps ? ulSteps : kCountSteps;
     ulSteps -= ulChunk;
-    int16_t* const pChunkOut = pDst;
-    uint32_t ulExactSteps = 0;
-    Peaks chunk;
+    __m128i counts = _mm_setzero_si128();
     for (uint32_t i = 0; i < ulChunk; ++i, pSrc += kFloatStep, pDst += kFloatStep) {
-      if (kStream) PrefetchAhead(pSrc, 2048);
+      if (kStream) PrefetchAhead(pSrc, kPrefetchBytes);
       // Both loads precede the store: in place, the store covers only samples already read.
       const __m128 x0 = _mm_loadu_ps(pSrc);
       const __m128 x1 = _mm_loadu_ps(pSrc + 4);
@@ -212,16 +165,14 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
       __m128i out;
       if (_mm_movemask_ps(flags) != 0) {
         out = _mm_packs_epi32(ExactFour(x0, gain, ulClips), ExactFour(x1, gain, ulClips));
-        ulExactSteps |= 1u << i;
       } else {
         out = _mm_packs_epi32(r0, r1);
+        counts = _mm_sub_epi16(counts, FullScale(out));
       }
       Store<kStream>(pDst, out);
-      chunk.Add(out);
+      if (kPeaks) peaks.Add(out);
     }
-    if (chunk.ReachedFullScale()) ulClips += CountFullScale(pChunkOut, ulChunk, ulExactSteps);
-    peaks.maxima = _mm_max_epi16(peaks.maxima, chunk.maxima);
-    peaks.minima = _mm_min_epi16(peaks.minima, chunk.minima);
+    ulClips += SumOfLanes(counts);
   }
   return ulClips;
 }
@@ -240,16 +191,16 @@ uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float f
   return ulClips;
 }
 
-template <bool kStream>
+template <bool kStream, bool kPeaks>
 uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks& peaks) {
   const FloatGainPlan plan = x86::PlanFloatGain(fGain);
   switch (plan.eKind) {
     case FloatGainPlan::kExactProduct:
-      return plan.bNegativeGain ? FloatSteps<true, true, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks)
-                                : FloatSteps<true, false, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+      return plan.bNegativeGain ? FloatSteps<true, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                                : FloatSteps<true, false, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks);
     case FloatGainPlan::kRoundedProduct:
-      return plan.bNegativeGain ? FloatSteps<false, true, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks)
-                                : FloatSteps<false, false, kStream>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+      return plan.bNegativeGain ? FloatSteps<false, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                                : FloatSteps<false, false, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks);
     case FloatGainPlan::kDoubleOnly:
       break;
   }
@@ -259,8 +210,8 @@ uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, f
 // Converts pSrc[0, ulCount) in three parts: the reference up to an aligned
 // address, vector steps, the reference for the rest. Gives the clip count and
 // stores the halved peak (FadeFloatToShort's) in *pulPeak.
-uint32_t ConvertFloats(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, bool bFade,
-                       uint32_t* pulPeak) {
+template <bool kFade>
+uint32_t ConvertFloats(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
   // Beyond the caches, streaming stores skip reading the destination first
   // and leave the caller's cached data in place; they need aligned stores.
   const bool bStream = ulCount >= x86::kStreamingSamples && reinterpret_cast<uintptr_t>(pDst) % sizeof(int16_t) == 0;
@@ -269,33 +220,33 @@ uint32_t ConvertFloats(const float* pSrc, int16_t* pDst, uint32_t ulCount, float
   const uint32_t ulSteps = (ulCount - ulHead) / kFloatStep;
   const uint32_t ulDone = ulHead + ulSteps * kFloatStep;
   uint32_t ulHeadPeak = 0, ulTailPeak = 0;
-  uint32_t ulClips = bFade ? reference::FadeFloatToShort(pSrc, pDst, ulHead, fGain, &ulHeadPeak)
+  uint32_t ulClips = kFade ? reference::FadeFloatToShort(pSrc, pDst, ulHead, fGain, &ulHeadPeak)
                            : reference::FloatToShort(pSrc, pDst, ulHead);
   Peaks peaks;
   if (bStream) {
-    ulClips += ConvertFloatSteps<true>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+    ulClips += ConvertFloatSteps<true, kFade>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
     _mm_sfence();
   } else {
-    ulClips += ConvertFloatSteps<false>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+    ulClips += ConvertFloatSteps<false, kFade>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
   }
-  ulClips += bFade ? reference::FadeFloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain, &ulTailPeak)
+  ulClips += kFade ? reference::FadeFloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain, &ulTailPeak)
                    : reference::FloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
   // Halving commutes with the maximum.
-  *pulPeak = std::max({PeakOfLanes(peaks.maxima, peaks.minima) >> 1, ulHeadPeak, ulTailPeak});
+  *pulPeak = kFade ? Largest(PeakOfLanes(peaks.maxima, peaks.minima) >> 1, ulHeadPeak, ulTailPeak) : 0;
   return ulClips;
 }
 
 uint32_t FloatToShortSse2(const float* pSrc, int16_t* pDst, uint32_t ulCount) {
-  if (!x86::DefaultFloatEnvironment()) return reference::FloatToShort(pSrc, pDst, ulCount);
+  if (!DefaultFloatEnvironment()) return reference::FloatToShort(pSrc, pDst, ulCount);
   uint32_t ulUnused = 0;
-  return ConvertFloats(pSrc, pDst, ulCount, 1.0f, false, &ulUnused);
+  return ConvertFloats<false>(pSrc, pDst, ulCount, 1.0f, &ulUnused);
 }
 
 uint32_t FadeFloatToShortSse2(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
-  if (!x86::DefaultFloatEnvironment()) return reference::FadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
+  if (!DefaultFloatEnvironment()) return reference::FadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
   *pulPeak = 0;
   uint32_t ulPeak = 0;
-  const uint32_t ulClips = ConvertFloats(pSrc, pDst, ulCount, fGain, true, &ulPeak);
+  const uint32_t ulClips = ConvertFloats<true>(pSrc, pDst, ulCount, fGain, &ulPeak);
   *pulPeak = ulPeak;
   return ulClips;
 }
@@ -350,7 +301,7 @@ uint32_t FadeShortSse2(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, flo
   }
   const uint32_t ulTailPeak =
       reference::FadeShort(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone, fGain);
-  return std::max({PeakOfLanes(peaks.maxima, peaks.minima), ulHeadPeak, ulTailPeak});
+  return Largest(PeakOfLanes(peaks.maxima, peaks.minima), ulHeadPeak, ulTailPeak);
 }
 
 // Eight 16-bit samples as two float vectors; the conversion is exact.
@@ -426,7 +377,7 @@ float FadeShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulEnd, fl
   alignas(16) float afPeak[4];
   _mm_store_ps(afPeak, peak);
   float fPeak = 0.0f;
-  for (float fLane : afPeak) fPeak = std::max(fPeak, fLane);
+  for (float fLane : afPeak) fPeak = LargerFloat(fPeak, fLane);
   return fPeak;
 }
 
@@ -438,7 +389,7 @@ float FadeShortToFloatPeak(const int16_t* pSrc, float* pDst, uint32_t ulEnd, flo
 }
 
 uint32_t FadeShortToFloatSse2(const int16_t* pSrc, float* pDst, uint32_t ulCount, float fGain) {
-  if (!x86::DefaultFloatEnvironment()) return reference::FadeShortToFloat(pSrc, pDst, ulCount, fGain);
+  if (!DefaultFloatEnvironment()) return reference::FadeShortToFloat(pSrc, pDst, ulCount, fGain);
   const StepPlan plan = PlanSteps(pDst, pDst, sizeof(float), sizeof(float), ulCount);
   const uint32_t ulHeadLevel = reference::FadeShortToFloat(pSrc, pDst, plan.ulHead, fGain);
   float fPeak;
@@ -451,7 +402,7 @@ uint32_t FadeShortToFloatSse2(const int16_t* pSrc, float* pDst, uint32_t ulCount
   const uint32_t ulTailLevel =
       reference::FadeShortToFloat(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone, fGain);
   // The level grows with the peak, so the largest level is the level of the largest peak.
-  return std::max({reference::PeakLevel(fPeak), ulHeadLevel, ulTailLevel});
+  return Largest(reference::PeakLevel(fPeak), ulHeadLevel, ulTailLevel);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void PrintTo(const ShufflePath& path, std::ostream* os) { *os << path.name; }
 
 const ShufflePath kPaths[] = {
     {"WithoutMmx", 0, MmxStep::Auto},     {"MmxWidest", 1, MmxStep::Auto}, {"MmxAvx2", 1, MmxStep::Avx2},
-    {"MmxSse2", 1, MmxStep::Sse2},        {"Mmx64BitSteps", 1, MmxStep::Mmx64},
+    {"MmxSsse3", 1, MmxStep::Ssse3},      {"MmxSse2", 1, MmxStep::Sse2},   {"Mmx64BitSteps", 1, MmxStep::Mmx64},
 };
 
 class ByteShufflePathTest : public ByteShuffleTest, public ::testing::WithParamInterface<ShufflePath> {
@@ -62,8 +62,16 @@ class ByteShufflePathTest : public ByteShuffleTest, public ::testing::WithParamI
     ByteShuffleTest::SetUp();
     const ShufflePath& path = GetParam();
     if (path.cache == 1 && !qvp::HasMMX()) GTEST_SKIP() << "this processor has no MMX";
-    if (path.step == MmxStep::Avx2 && !qvp::HasCpuFeature(qvp::CpuFeature::AVX2)) {
-      GTEST_SKIP() << "this processor has no AVX2";
+    // A limit to a step the processor lacks would test a narrower one.
+    const struct {
+      MmxStep step;
+      qvp::CpuFeature feature;
+      const char* name;
+    } needs[] = {{MmxStep::Avx2, qvp::CpuFeature::AVX2, "AVX2"},
+                 {MmxStep::Ssse3, qvp::CpuFeature::SSSE3, "SSSE3"},
+                 {MmxStep::Sse2, qvp::CpuFeature::SSE2, "SSE2"}};
+    for (const auto& need : needs) {
+      if (path.step == need.step && !qvp::HasCpuFeature(need.feature)) GTEST_SKIP() << "this processor has no " << need.name;
     }
     ByteShuffleStuffTestPeer::Cache() = path.cache;
     qvshuffle::testonly::LimitMmxStep(path.step);

@@ -18,13 +18,14 @@ namespace {
 
 using qvcrc::CrcPath;
 
-const CrcPath kAllPaths[] = {CrcPath::Bytewise, CrcPath::Sliced, CrcPath::Folded};
+const CrcPath kAllPaths[] = {CrcPath::Bytewise, CrcPath::Sliced, CrcPath::Folded, CrcPath::Folded256};
 
 std::string PathName(CrcPath path) {
   switch (path) {
     case CrcPath::Bytewise: return "Bytewise";
     case CrcPath::Sliced: return "Sliced";
     case CrcPath::Folded: return "Folded";
+    case CrcPath::Folded256: return "Folded256";
   }
   return "Unknown";
 }

@@ -1,4 +1,5 @@
-// The platform seam: heap blocks, page reservations, locks, the clock and fault injection.
+// The platform seam: heap blocks, page reservations, locks, the clock, the
+// processor features and fault injection.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -154,6 +155,40 @@ TEST_F(PlatformTest, TheClockNeverGoesBack) {
   }
   EXPECT_DOUBLE_EQ(qvp::TicksToMilliseconds(0), 0.0);
   EXPECT_GT(qvp::TicksToMilliseconds(1000000000u), 0.0);
+}
+
+// The compiler's own processor detection, which also checks the OS-saved
+// register state, as an oracle for the seam's CPUID and XGETBV reading.
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__)) && !defined(_MSC_VER)
+TEST(PlatformCpuTest, FeaturesAgreeWithTheCompilersDetection) {
+  __builtin_cpu_init();
+  struct Case {
+    qvp::CpuFeature feature;
+    bool expected;
+    const char* name;
+  };
+  const Case cases[] = {
+      {qvp::CpuFeature::SSE2, __builtin_cpu_supports("sse2") != 0, "SSE2"},
+      {qvp::CpuFeature::SSSE3, __builtin_cpu_supports("ssse3") != 0, "SSSE3"},
+      {qvp::CpuFeature::SSE41, __builtin_cpu_supports("sse4.1") != 0, "SSE4.1"},
+      {qvp::CpuFeature::AVX2, __builtin_cpu_supports("avx2") != 0, "AVX2"},
+      {qvp::CpuFeature::FMA, __builtin_cpu_supports("fma") != 0, "FMA"},
+      {qvp::CpuFeature::PCLMULQDQ, __builtin_cpu_supports("pclmul") != 0, "PCLMULQDQ"},
+      {qvp::CpuFeature::VPCLMULQDQ,
+       __builtin_cpu_supports("vpclmulqdq") != 0 && __builtin_cpu_supports("avx") != 0, "VPCLMULQDQ"},
+      {qvp::CpuFeature::AVX512BW, __builtin_cpu_supports("avx512bw") != 0, "AVX512BW"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qvp::HasCpuFeature(c.feature), c.expected) << c.name;
+}
+#endif
+
+TEST(PlatformCpuTest, WiderFeaturesImplyTheirBase) {
+  using qvp::CpuFeature;
+  using qvp::HasCpuFeature;
+  EXPECT_TRUE(!HasCpuFeature(CpuFeature::AVX2) || HasCpuFeature(CpuFeature::SSE41));
+  EXPECT_TRUE(!HasCpuFeature(CpuFeature::SSE41) || HasCpuFeature(CpuFeature::SSSE3));
+  EXPECT_TRUE(!HasCpuFeature(CpuFeature::SSSE3) || HasCpuFeature(CpuFeature::SSE2));
+  EXPECT_TRUE(!HasCpuFeature(CpuFeature::VPCLMULQDQ) || HasCpuFeature(CpuFeature::PCLMULQDQ));
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// Scalar planning that the SSE2 and AVX2 converters share: how a gain can
+// use float lanes, where the vector steps start. Plain code, built without
+// instruction-set flags, so that its functions may be shared.
+#include <float.h>
+#include <math.h>
+
+#include "SampleConvertPaths.h"
+
+namespace qvsamples {
+namespace x86 {
+
+FloatGainPlan PlanFloatGain(float fGain) {
+  FloatGainPlan plan{FloatGainPlan::kDoubleOnly, fGain < 0.0f, 0.0f, 0.0f};
+  // Exact in double: 24 significant bits times 15.
+  const double dScale = static_cast<double>(fGain) * 32767.0;
+  const double dMagnitude = fabs(dScale);
+  if (dScale == 0.0) {
+    plan.eKind = FloatGainPlan::kExactProduct;
+  } else if (dMagnitude >= FLT_MIN && dMagnitude <= FLT_MAX) {
+    // A normal float scale keeps the float product within 2^-23 of the exact one.
+    plan.fScale = static_cast<float>(dScale);
+    const double dScaleError = fabs(static_cast<double>(plan.fScale) - dScale);
+    if (dScaleError == 0.0) {
+      plan.eKind = FloatGainPlan::kExactProduct;
+    } else {
+      // The exact scaled sample is P = x * (scale - error); the float lane
+      // holds f = x * scale rounded, so |f - P| <= |f| * (2^-24 + rho) with
+      // rho = |error / scale| (<= 2^-24), to first order. 2^-33 covers the
+      // reference's own double roundings near a boundary (|f| >= 1/4 there),
+      // the factor the second-order terms and the float rounding of the
+      // margin itself.
+      const double dRho = dScaleError / dMagnitude;
+      plan.eKind = FloatGainPlan::kRoundedProduct;
+      plan.fMargin = nextafterf(static_cast<float>((0x1p-24 + dRho + 0x1p-33) * (1.0 + 0x1p-20)), 1.0f);
+    }
+  }
+  return plan;
+}
+
+uint32_t SamplesToAlignment(const void* pBuffer, uint32_t ulElementSize, uint32_t ulAlignment, uint32_t ulCount) {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(pBuffer);
+  const uintptr_t misalignment = address & (ulAlignment - 1);
+  if (misalignment == 0 || misalignment % ulElementSize != 0) return 0;
+  const uint32_t ulSamples = static_cast<uint32_t>((ulAlignment - misalignment) / ulElementSize);
+  return ulSamples < ulCount ? ulSamples : ulCount;
+}
+
+bool ExactShortScale(float fGain, float* pfScale) {
+  const double dScale = static_cast<double>(fGain) * (1.0 / 32768.0);
+  // |dScale| <= |fGain|: within the float range.
+  *pfScale = static_cast<float>(dScale);
+  return static_cast<double>(*pfScale) == dScale;
+}
+
+}  // namespace x86
+}  // namespace qvsamples

@@ -1,0 +1,63 @@
+# Fails when an object built with instruction-set flags defines a global or
+# weak symbol other than its unit's declared entry points.
+#   -DOBJECTS=a.o|b.o|...   every object of the library
+#   -DUNITS=name|entry@entry;name|...   the ISA units and their entry points
+#   -DNM=nm
+# Symbols are compared demangled. Some compiler-made symbols carry no code
+# of the unit's instruction set and are allowed everywhere: the PIC thunks of
+# 32-bit x86 (a load of the return address), the data reference to the C++
+# personality routine, and AddressSanitizer's one-byte ODR indicators of
+# globals.
+string(REPLACE "|" ";" _objects "${OBJECTS}")
+set(_failures "")
+set(_checked 0)
+foreach(_unit IN LISTS UNITS)
+  string(FIND "${_unit}" "|" _bar)
+  string(SUBSTRING "${_unit}" 0 ${_bar} _name)
+  math(EXPR _after "${_bar} + 1")
+  string(SUBSTRING "${_unit}" ${_after} -1 _entries)
+  string(REPLACE "@" ";" _entries "${_entries}")
+  set(_object "")
+  foreach(_candidate IN LISTS _objects)
+    if(_candidate MATCHES "[/\\\\]${_name}\\.(o|obj)$")
+      set(_object "${_candidate}")
+    endif()
+  endforeach()
+  if(_object STREQUAL "")
+    string(APPEND _failures "no object of the ISA unit ${_name}\n")
+    continue()
+  endif()
+  execute_process(COMMAND ${NM} --defined-only -C "${_object}"
+    OUTPUT_VARIABLE _symbols RESULT_VARIABLE _result ERROR_VARIABLE _error)
+  if(NOT _result EQUAL 0)
+    string(APPEND _failures "${NM} failed on ${_object}: ${_error}\n")
+    continue()
+  endif()
+  math(EXPR _checked "${_checked} + 1")
+  string(REPLACE "\n" ";" _lines "${_symbols}")
+  foreach(_line IN LISTS _lines)
+    # "address type name" (no address for some COFF symbols).
+    if(NOT _line MATCHES "^([0-9a-fA-F]+ )?([A-Za-z]) (.+)$")
+      continue()
+    endif()
+    set(_type "${CMAKE_MATCH_2}")
+    set(_symbol "${CMAKE_MATCH_3}")
+    # Lower-case types are local, except u, v and w (unique, weak object,
+    # weak); N marks a debugging symbol (COFF).
+    if(_type MATCHES "^[a-tx-z]$" OR _type STREQUAL "N")
+      continue()
+    endif()
+    if(_symbol MATCHES "^__x86\\.get_pc_thunk\\." OR _symbol STREQUAL "DW.ref.__gxx_personality_v0"
+       OR _symbol MATCHES "^__odr_asan\\.")
+      continue()
+    endif()
+    list(FIND _entries "${_symbol}" _index)
+    if(_index LESS 0)
+      string(APPEND _failures "${_name}: ${_type} ${_symbol}\n")
+    endif()
+  endforeach()
+endforeach()
+if(NOT _failures STREQUAL "")
+  message(FATAL_ERROR "ISA objects define symbols that the linker may share with baseline code:\n${_failures}")
+endif()
+message(STATUS "${_checked} ISA objects define only their entry points")
