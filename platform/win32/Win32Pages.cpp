@@ -1,6 +1,9 @@
 // Page reservations on VirtualAlloc and VirtualFree. The seam keeps a table
 // of its own reservations, so that ReleasePages never frees a region that
-// some other code reserved, and tests can count what is still live.
+// some other code reserved, and tests can count what is still live. The
+// table is a sorted vector: it needs nothing of a compiled standard library
+// (the msvc lane has none); lookups are binary searches, and an insertion
+// moves only pointers.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -9,7 +12,9 @@
 #endif
 #include <windows.h>
 
-#include <unordered_set>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "Platform.h"
 
@@ -18,7 +23,20 @@ namespace {
 
 struct ReservationTable {
   SRWLOCK lock = SRWLOCK_INIT;
-  std::unordered_set<void*> starts;
+  std::vector<void*> starts;  // ascending (std::less orders any two pointers)
+
+  // Adds a start that is not in the table; may throw std::bad_alloc.
+  void Insert(void* start) {
+    starts.insert(std::lower_bound(starts.begin(), starts.end(), start, std::less<void*>()), start);
+  }
+
+  // Removes start; false when it is not in the table.
+  bool Erase(void* start) {
+    const auto at = std::lower_bound(starts.begin(), starts.end(), start, std::less<void*>());
+    if (at == starts.end() || *at != start) return false;
+    starts.erase(at);
+    return true;
+  }
 };
 
 // Never destroyed: blocks may outlive every static destructor of the process.
@@ -58,7 +76,7 @@ void* ReservePages(std::size_t bytes) {
   ReservationTable& table = Reservations();
   try {
     TableLock hold(table);
-    table.starts.insert(start);
+    table.Insert(start);
   } catch (...) {
     ::VirtualFree(start, 0, MEM_RELEASE);
     return nullptr;
@@ -80,13 +98,13 @@ bool ReleasePages(void* start) {
     TableLock hold(table);
     // Forgotten before the release: until VirtualFree returns, no new
     // reservation can begin at this address.
-    if (table.starts.erase(start) == 0) return false;
+    if (!table.Erase(start)) return false;
   }
   if (::VirtualFree(start, 0, MEM_RELEASE) != 0) return true;
   // Still reserved: keep it releasable.
   try {
     TableLock hold(table);
-    table.starts.insert(start);
+    table.Insert(start);
   } catch (...) {
   }
   return false;
