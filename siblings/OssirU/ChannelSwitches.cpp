@@ -3,9 +3,10 @@
 #include "ChannelSwitches.h"
 
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "Platform.h"
 
 namespace ossiru {
 
@@ -24,7 +25,7 @@ std::atomic<const RuleList*> g_rules{nullptr};
 // another library's static destructor comes after this library's own static
 // destructors have run. So the store is never destroyed, like the sink state.
 struct RuleStore {
-  std::mutex lock;
+  qvp::ReentrantLock lock;  // the seam's: no compiled standard library needed
   std::vector<std::unique_ptr<RuleList>> lists;
 };
 
@@ -33,13 +34,25 @@ RuleStore& Store() {
   return *store;
 }
 
+// Holds the store's lock for one scope, also when an exception leaves it.
+class StoreHold {
+ public:
+  explicit StoreHold(RuleStore& store) : m_rStore(store) { m_rStore.lock.Acquire(); }
+  ~StoreHold() { m_rStore.lock.Release(); }
+  StoreHold(const StoreHold&) = delete;
+  StoreHold& operator=(const StoreHold&) = delete;
+
+ private:
+  RuleStore& m_rStore;
+};
+
 bool Overlaps(uint32_t first, uint32_t last, uint32_t limit) { return first < limit && first <= last; }
 
 }  // namespace
 
 void SetRange(const PairRange& range, bool active) {
   RuleStore& store = Store();
-  std::lock_guard<std::mutex> hold(store.lock);
+  StoreHold hold(store);
   if (Overlaps(range.userFirst, range.userLast, kDenseUsers) &&
       Overlaps(range.levelFirst, range.levelLast, kDenseLevels)) {
     const uint32_t userLast = range.userLast < kDenseUsers ? range.userLast : kDenseUsers - 1;
@@ -63,8 +76,9 @@ void SetRange(const PairRange& range, bool active) {
   auto next = std::make_unique<RuleList>();
   if (current != nullptr) next->rules = current->rules;
   next->rules.emplace_back(range, active);
-  g_rules.store(next.get(), std::memory_order_release);
+  // Kept before it is published: if keeping it throws, readers never saw it.
   store.lists.push_back(std::move(next));
+  g_rules.store(store.lists.back().get(), std::memory_order_release);
 }
 
 bool IsActiveBeyondDense(uint32_t user, uint32_t level) {
