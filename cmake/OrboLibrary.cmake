@@ -15,7 +15,12 @@ target_link_libraries(OrboDaredi
   PUBLIC $<LINK_ONLY:zadavud> $<LINK_ONLY:OssirU>
   PRIVATE orbo_platform)
 orbo_shared_library_defaults(OrboDaredi "${PROJECT_SOURCE_DIR}/cmake/OrboDaredi.map")
-if(WIN32)
+if(ORBO_MSVC_ABI)
+  include(OrboMsvcModules)
+  foreach(_module OrboDaredi zadavud OssirU)
+    orbo_msvc_module(${_module} DLL)
+  endforeach()
+elseif(WIN32)
   include(OrboWindowsRuntime)
   include(OrboWindowsExports)
   orbo_windows_dll_exports(OrboDaredi "${PROJECT_SOURCE_DIR}/frame/OrboDaredi.def")

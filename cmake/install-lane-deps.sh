@@ -4,8 +4,11 @@
 #   m32    the 32-bit Linux build: g++-multilib
 #   mingw  the Windows DLLs cross-built and tested under Wine: the i386
 #          architecture, g++-mingw-w64-i686, wine, wine32:i386
-# Both build GoogleTest from the sources of the googletest package.
-# Usage: cmake/install-lane-deps.sh m32|mingw
+#   msvc   the MSVC-ABI DLLs: clang, lld and the LLVM tools (llvm-dlltool,
+#          llvm-readobj, llvm-undname), mingw-w64's C headers and GCC's
+#          libstdc++ headers for i686 Windows, wine, wine32:i386
+# m32 and mingw build GoogleTest from the sources of the googletest package.
+# Usage: cmake/install-lane-deps.sh m32|mingw|msvc
 set -euo pipefail
 lane=${1:-}
 want=(cmake ninja-build g++ googletest)
@@ -16,7 +19,11 @@ case "$lane" in
     want+=(g++-mingw-w64-i686 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 util-linux)
     foreign=i386
     ;;
-  *) echo "install-lane-deps: usage: $0 m32|mingw" >&2; exit 2 ;;
+  msvc)
+    want=(cmake ninja-build clang-14 lld-14 llvm-14 mingw-w64-i686-dev g++-mingw-w64-i686-posix wine wine32:i386 util-linux)
+    foreign=i386
+    ;;
+  *) echo "install-lane-deps: usage: $0 m32|mingw|msvc" >&2; exit 2 ;;
 esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

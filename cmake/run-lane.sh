@@ -3,15 +3,17 @@
 #   m32    the 32-bit Linux libraries and every test
 #   mingw  OrboDaredi.dll, zadavud.dll and OssirU.dll cross-built with
 #          mingw-w64, every test under Wine
-# Installs what the lane needs first (as root), and for mingw runs the tests
-# with one persistent Wine server in the build folder's own prefix, ended
-# again afterwards. Usage: cmake/run-lane.sh m32|mingw
+#   msvc   the three DLLs in the MSVC ABI (clang, lld-link, the project's
+#          own startup code), the lane's test hosts under Wine
+# Installs what the lane needs first (as root), and for the Windows lanes
+# runs the tests with one persistent Wine server in the build folder's own
+# prefix, ended again afterwards. Usage: cmake/run-lane.sh m32|mingw|msvc
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lane=${1:-}
 case "$lane" in
-  m32|mingw) ;;
-  *) echo "run-lane: usage: $0 m32|mingw" >&2; exit 2 ;;
+  m32|mingw|msvc) ;;
+  *) echo "run-lane: usage: $0 m32|mingw|msvc" >&2; exit 2 ;;
 esac
 
 cmake/install-lane-deps.sh "$lane"
@@ -20,8 +22,8 @@ mkdir -p build
 cmake --preset "$lane" > "build/configure-$lane.log" 2>&1 || { cat "build/configure-$lane.log"; exit 1; }
 cmake --build --preset "$lane" -j "$jobs"
 
-if [ "$lane" = mingw ]; then
-  export WINEPREFIX="$PWD/build/mingw/wine" WINEARCH=win32 WINEDEBUG=-all
+if [ "$lane" = mingw ] || [ "$lane" = msvc ]; then
+  export WINEPREFIX="$PWD/build/$lane/wine" WINEARCH=win32 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
   # Creates the prefix on first use and lets its first server finish.
   cmake/wine-run.sh "$WINEPREFIX" cmd /c exit < /dev/null > /dev/null 2>&1

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine in the given prefix, creating the
-# prefix on first use. CTest's emulator for the mingw lane.
+# prefix on first use. CTest's emulator for the Windows lanes (mingw, msvc).
 # Usage: cmake/wine-run.sh PREFIX PROGRAM [ARG...]
 set -euo pipefail
 prefix=$1
 shift
 export WINEPREFIX=$prefix
 export WINEARCH=win32
-export WINEDEBUG=-all
+# ORBO_WINEDEBUG asks for Wine's own diagnostics (e.g. warn+heap).
+export WINEDEBUG=${ORBO_WINEDEBUG:--all}
 # No Mono or Gecko installer dialogs; a crashing program ends instead of
 # waiting in the debugger.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"

@@ -15,11 +15,15 @@
 #define QV_EXPORT __attribute__((visibility("default")))
 #endif
 
-// The two plain-named functions. On Windows the library's module-definition
-// file exports them under their exact names (_StartCQVMess@16,
-// _StopCQVMess@4), so the library itself does not mark them.
+// The two plain-named functions, exported as _StartCQVMess@16 and
+// _StopCQVMess@4. The platform's compiler (the msvc lane) exports a stdcall
+// function under exactly that name when it is marked; mingw-w64's linker
+// would drop the underscore, so there the library's module-definition file
+// exports them and the library itself does not mark them.
 #if defined(_WIN32)
-#if defined(ORBO_BUILDING_LIBRARY) || defined(ORBO_STATIC_CORE)
+#if defined(ORBO_BUILDING_LIBRARY) && defined(_MSC_VER)
+#define QV_PLAIN_EXPORT __declspec(dllexport)
+#elif defined(ORBO_BUILDING_LIBRARY) || defined(ORBO_STATIC_CORE)
 #define QV_PLAIN_EXPORT
 #else
 #define QV_PLAIN_EXPORT __declspec(dllimport)

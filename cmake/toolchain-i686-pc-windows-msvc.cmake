@@ -1,0 +1,65 @@
+# Cross-builds OrboDaredi for 32-bit Windows in the MSVC ABI: clang 14 with
+# --target=i686-pc-windows-msvc (the platform compiler's decoration, thiscall
+# members, class layout, exceptions and RTTI), lld-link, mingw-w64's C
+# headers and GCC's libstdc++ headers used header-only. No compiled standard
+# library and no static part of a C runtime is linked: the modules' startup
+# code and the few C++ runtime pieces they need are the project's own
+# (platform/msvc-runtime/), and the DLLs import the hosts' C runtime,
+# ucrtbase.dll and vcruntime140.dll, through import libraries made from our
+# own lists of their entries.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(ORBO_MSVC_ABI ON)
+
+set(ORBO_MSVC_TARGET i686-pc-windows-msvc)
+set(ORBO_LLVM_BIN /usr/lib/llvm-14/bin)
+set(CMAKE_C_COMPILER ${ORBO_LLVM_BIN}/clang)
+set(CMAKE_CXX_COMPILER ${ORBO_LLVM_BIN}/clang++)
+set(CMAKE_C_COMPILER_TARGET ${ORBO_MSVC_TARGET})
+set(CMAKE_CXX_COMPILER_TARGET ${ORBO_MSVC_TARGET})
+set(CMAKE_LINKER ${ORBO_LLVM_BIN}/lld-link CACHE FILEPATH "")
+set(CMAKE_AR ${ORBO_LLVM_BIN}/llvm-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB ${ORBO_LLVM_BIN}/llvm-ranlib CACHE FILEPATH "")
+set(CMAKE_NM ${ORBO_LLVM_BIN}/llvm-nm CACHE FILEPATH "")
+set(CMAKE_MT ${ORBO_LLVM_BIN}/llvm-mt CACHE FILEPATH "")
+set(CMAKE_RC_COMPILER ${ORBO_LLVM_BIN}/llvm-rc CACHE FILEPATH "")
+set(ORBO_DLLTOOL ${ORBO_LLVM_BIN}/llvm-dlltool CACHE FILEPATH "Maker of import libraries")
+set(ORBO_READOBJ ${ORBO_LLVM_BIN}/llvm-readobj CACHE FILEPATH "Reader of PE export and import tables")
+set(ORBO_UNDNAME ${ORBO_LLVM_BIN}/llvm-undname CACHE FILEPATH "Demangler of MSVC-decorated names")
+
+# Configuration checks compile only: nothing links without our startup code.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+set(ORBO_MINGW_INCLUDE /usr/i686-w64-mingw32/include)
+set(ORBO_LIBSTDCXX_INCLUDE /usr/lib/gcc/i686-w64-mingw32/12-posix/include/c++)
+set(_orbo_msvc_flags
+  -march=pentium4
+  # C headers for the Universal C runtime, C++ headers used header-only; the
+  # SDK and MSVC folders that clang would look for do not exist here.
+  -nostdlibinc
+  -isystem ${ORBO_LIBSTDCXX_INCLUDE}
+  -isystem ${ORBO_LIBSTDCXX_INCLUDE}/i686-w64-mingw32
+  -isystem ${ORBO_LIBSTDCXX_INCLUDE}/backward
+  -isystem ${ORBO_MINGW_INCLUDE}
+  -D_UCRT
+  # std::string and its kin instantiate here rather than name a compiled
+  # library; bounds checks come with it.
+  -D_GLIBCXX_ASSERTIONS
+  -include ${CMAKE_CURRENT_LIST_DIR}/../platform/msvc-runtime/Prelude.h)
+list(JOIN _orbo_msvc_flags " " _orbo_msvc_flags)
+set(CMAKE_C_FLAGS_INIT "${_orbo_msvc_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${_orbo_msvc_flags}")
+
+# No runtime library flags (they would name MSVC's own libraries), no
+# default import libraries: every module names what it links.
+set(CMAKE_MSVC_RUNTIME_LIBRARY "")
+set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
+set(CMAKE_CXX_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
+set(_orbo_msvc_link "-fuse-ld=lld-link -Xlinker /nodefaultlib -Xlinker /manifest:no")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${_orbo_msvc_link}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_orbo_msvc_link}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_orbo_msvc_link}")
+
+# Test programs run under Wine, in a prefix of their own inside the build
+# folder (see wine-run.sh).
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wine")

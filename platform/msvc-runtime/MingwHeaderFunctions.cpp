@@ -1,0 +1,63 @@
+// Functions that mingw-w64's C headers declare but leave to mingw's own
+// static library (libmingwex), which this lane does not link:
+// - wmemcpy, wmemmove, wmemset, wmemchr, wmemcmp: the headers define them inline only
+//   (so do MSVC's); these are the out-of-line copies that unoptimised code
+//   and libstdc++'s char_traits<wchar_t> call;
+// - __mingw_vsnprintf, __mingw_vfprintf: the C99 printf functions that
+//   libstdc++'s headers switch mingw's <stdio.h> to; here they forward to
+//   ucrtbase.dll's stdio, which follows C99 itself.
+// The C headers are not included: their inline definitions would clash.
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" {
+
+struct _iobuf;
+struct __locale_struct;
+
+__declspec(dllimport) int __cdecl __stdio_common_vsprintf(uint64_t options, char* buffer, size_t count,
+                                                          const char* format, __locale_struct* locale,
+                                                          va_list arguments);
+__declspec(dllimport) int __cdecl __stdio_common_vfprintf(uint64_t options, _iobuf* stream, const char* format,
+                                                          __locale_struct* locale, va_list arguments);
+void* __cdecl memcpy(void* destination, const void* source, size_t bytes);
+void* __cdecl memmove(void* destination, const void* source, size_t bytes);
+
+wchar_t* __cdecl wmemcpy(wchar_t* destination, const wchar_t* source, size_t count) {
+  return static_cast<wchar_t*>(memcpy(destination, source, count * sizeof(wchar_t)));
+}
+
+wchar_t* __cdecl wmemmove(wchar_t* destination, const wchar_t* source, size_t count) {
+  return static_cast<wchar_t*>(memmove(destination, source, count * sizeof(wchar_t)));
+}
+
+wchar_t* __cdecl wmemset(wchar_t* destination, wchar_t unit, size_t count) {
+  for (size_t i = 0; i < count; ++i) destination[i] = unit;
+  return destination;
+}
+
+const wchar_t* __cdecl wmemchr(const wchar_t* text, wchar_t unit, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (text[i] == unit) return text + i;
+  }
+  return nullptr;
+}
+
+int __cdecl wmemcmp(const wchar_t* left, const wchar_t* right, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (left[i] != right[i]) return left[i] < right[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// C99's snprintf: the full length is returned also when it did not fit.
+int __cdecl __mingw_vsnprintf(char* buffer, size_t count, const char* format, va_list arguments) {
+  const uint64_t kStandardSnprintfBehavior = 2;  // _CRT_INTERNAL_PRINTF_STANDARD_SNPRINTF_BEHAVIOR
+  return __stdio_common_vsprintf(kStandardSnprintfBehavior, buffer, count, format, nullptr, arguments);
+}
+
+int __cdecl __mingw_vfprintf(_iobuf* stream, const char* format, va_list arguments) {
+  return __stdio_common_vfprintf(0, stream, format, nullptr, arguments);
+}
+}
