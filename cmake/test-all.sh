@@ -78,8 +78,9 @@ for lane in "${lanes[@]}"; do
     # release: optimised code paths (some vectorise only there), the
     # benchmarks built beside their peers, and the exhaustive checks.
     dev|asan|tsan|release) run_preset "$lane" ;;
-    # m32: the 32-bit Linux build; mingw: the Windows DLLs, their tests under Wine.
-    m32|mingw)
+    # m32: the 32-bit Linux build; mingw: the Windows DLLs, their tests under
+    # Wine; msvc: the MSVC-ABI DLLs, the lane's test hosts under Wine.
+    m32|mingw|msvc)
       echo "=== lane $lane ==="
       cmake/run-lane.sh "$lane"
       ;;
