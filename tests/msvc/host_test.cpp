@@ -7,9 +7,11 @@
 // "wrong-heap" it makes the heap fault that the heap check must see.
 #include <OrboDaredi/OrboDaredi.h>
 
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>  // __stdio_common_vswprintf, the Universal C runtime's wide printf
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "HostChecks.h"
+#include "PrintfCases.h"
 
 typedef std::wstring Text;
 
@@ -86,6 +89,74 @@ void DumpUnless(bool ok, const Channel& channel) {
 
 const wchar_t kPrivateName1[] = L"Private";
 const wchar_t kPrivateName2[] = L"entries";
+
+// ---- The channel's formatting (OssirU.dll's printf engine) against
+// ucrtbase.dll's wide printf, on the integer table of the engine's own
+// tests. Where the runtime departs from C99 (the engine's rule), the oracle
+// is asked for the C99 meaning, as in the engine's comparison with msvcrt.
+Text Runtime(const wchar_t* format, ...) {
+  const unsigned __int64 kOptions = 2 | 4;  // C99 snprintf result; %s is wide text
+  wchar_t buffer[256];
+  va_list arguments;
+  va_start(arguments, format);
+  const int n = __stdio_common_vswprintf(kOptions, buffer, 256, format, nullptr, arguments);
+  va_end(arguments);
+  return n >= 0 && n < 256 ? Text(buffer, static_cast<size_t>(n)) : Text(L"<the runtime refused>");
+}
+
+Text Widen(const std::string& text) { return Text(text.begin(), text.end()); }
+
+std::string WithoutFlag(std::string text, char flag) {
+  const size_t at = text.find(flag, 1);
+  if (at != std::string::npos && at < text.find_first_of("123456789.")) text.erase(at, 1);
+  return text;
+}
+
+void CheckChannelFormatting(Channel& channel) {
+  unsigned checked = 0, mismatched = 0;
+  for (const std::string& flags : orbotest::FlagSets("-+ #0")) {
+    for (const std::string& width : orbotest::kWidths) {
+      for (const std::string& precision : orbotest::kIntPrecisions) {
+        for (char conversion : std::string("diuxXo")) {
+          const std::string format = "%" + flags + width + precision + conversion;
+          const std::string oracle = precision.empty() ? format : WithoutFlag(format, '0');
+          const bool octalZeroPrecision = conversion == 'o' && flags.find('#') != std::string::npos &&
+                                          (precision == "." || precision == ".0");
+          for (uint32_t v : orbotest::kInt32Values) {
+            std::string forValue = oracle;
+            if (octalZeroPrecision && v == 0) forValue = "%" + WithoutFlag(flags, '0') + width + ".1" + conversion;
+            channel.lines.clear();
+            const bool isSigned = conversion == 'd' || conversion == 'i';
+            const Text wide = Widen(format);
+            const Text expected = isSigned ? Runtime(Widen(forValue).c_str(), orbotest::AsSigned(v))
+                                           : Runtime(Widen(forValue).c_str(), v);
+            if (isSigned) {
+              wPrintf(1, 1, wide.c_str(), orbotest::AsSigned(v));
+            } else {
+              wPrintf(1, 1, wide.c_str(), v);
+            }
+            ++checked;
+            if (channel.lines.size() != 1 || channel.lines[0] != expected) {
+              if (++mismatched <= 10) {
+                printf("  %s of 0x%08X: engine and runtime differ\n", format.c_str(), static_cast<unsigned>(v));
+                DumpUnless(false, channel);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  HOST_CHECK(checked > 10000 && mismatched == 0);
+  for (const char* text : orbotest::kStringTexts) {
+    const Text value = Widen(text);
+    for (const wchar_t* format : {L"%s", L"%-8s|", L"%8s|", L"%.3s|", L"%-42s|"}) {
+      channel.lines.clear();
+      wPrintf(1, 1, format, value.c_str());
+      HOST_CHECK(channel.lines.size() == 1 && channel.lines[0] == Runtime(format, value.c_str()));
+    }
+  }
+}
 
 // ---- Aggregated timers.
 void CheckAggregatedTimers(Channel& channel) {
@@ -431,6 +502,8 @@ void CheckGuardAllocator() {
 
 // The child: the byte just before a guarded block is on the guard page.
 int TouchGuardPage() {
+  // No crash dialog or debugger: the fault just ends the process.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   unsigned char* block = static_cast<unsigned char*>(GAllog(64));
   if (block == nullptr) return 3;
   volatile unsigned char* before = block - 1;
@@ -498,6 +571,7 @@ int main(int argc, char** argv) {
 
   Channel channel;
   OssirU_SetSink(Collect, &channel);
+  CheckChannelFormatting(channel);
   CheckAggregatedTimers(channel);
   CheckStepTimers(channel);
   CheckSinkExceptions(channel);
