@@ -33,6 +33,10 @@ asm(".section .rdata,\"dr\"\n"
     ".long _OrboTypeInfoNoDelete\n"
     ".text\n");
 
+// ucrtbase.dll's terminate (corecrt_terminate.h): calls the handler that
+// set_terminate installed, for the whole process, then aborts.
+extern "C" __declspec(dllimport) __declspec(noreturn) void __cdecl terminate();
+
 // ucrtbase.dll's call of the process's new handler (new.h of the MSVC CRT):
 // gives non-zero when a handler ran and allocation may be tried again.
 extern "C" __declspec(dllimport) int __cdecl _callnewh(size_t size);
@@ -172,7 +176,8 @@ void __throw_out_of_range_fmt(const char* what, ...) { throw out_of_range(what);
 // process ends at once, as with MSVC's checked iterators.
 void __glibcxx_assert_fail(const char*, int, const char*, const char*) noexcept { abort(); }
 
-void terminate() noexcept { abort(); }
+// The process's terminate handler, which a host may have set, then abort.
+void terminate() noexcept { ::terminate(); }
 
 // Out-of-line members of these specialisations, which the headers declare
 // as instantiated in the compiled library.
