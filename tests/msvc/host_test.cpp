@@ -96,12 +96,12 @@ const wchar_t kPrivateName2[] = L"entries";
 // is asked for the C99 meaning, as in the engine's comparison with msvcrt.
 Text Runtime(const wchar_t* format, ...) {
   const unsigned __int64 kOptions = 2 | 4;  // C99 snprintf result; %s is wide text
-  wchar_t buffer[256];
+  wchar_t buffer[512];
   va_list arguments;
   va_start(arguments, format);
-  const int n = __stdio_common_vswprintf(kOptions, buffer, 256, format, nullptr, arguments);
+  const int n = __stdio_common_vswprintf(kOptions, buffer, 512, format, nullptr, arguments);
   va_end(arguments);
-  return n >= 0 && n < 256 ? Text(buffer, static_cast<size_t>(n)) : Text(L"<the runtime refused>");
+  return n >= 0 && n < 512 ? Text(buffer, static_cast<size_t>(n)) : Text(L"<the runtime refused>");
 }
 
 Text Widen(const std::string& text) { return Text(text.begin(), text.end()); }
@@ -156,6 +156,76 @@ void CheckChannelFormatting(Channel& channel) {
       HOST_CHECK(channel.lines.size() == 1 && channel.lines[0] == Runtime(format, value.c_str()));
     }
   }
+}
+
+// The channel's text of one value.
+Text Engine(Channel& channel, const Text& format, double value) {
+  channel.lines.clear();
+  wPrintf(1, 1, format.c_str(), value);
+  return channel.lines.size() == 1 ? channel.lines[0] : Text(L"<no single text>");
+}
+
+// True when value lies exactly halfway between the two texts of the
+// conversion at this precision (the runtime rounds those ties away from
+// zero, C99 and the engine to even): the engine's exact digits, far past the
+// cut, are a 5 and zeros only. %g decides between its two forms by the
+// exponent of the %e form with one digit fewer.
+bool ExactTie(Channel& channel, double value, char conversion, int precision) {
+  bool fixed = conversion == 'f';
+  int digits = precision;  // after the point
+  if (conversion == 'g' || conversion == 'G') {
+    const int significant = precision == 0 ? 1 : precision;
+    const Text scientific = Engine(channel, Widen("%." + std::to_string(significant - 1) + "e"), value);
+    const size_t e = scientific.find(L'e');
+    const int exponent = e == Text::npos ? 0 : std::stoi(std::string(scientific.begin() + e + 1, scientific.end()));
+    digits = significant - 1;
+    if (exponent >= -4 && exponent < significant) {
+      fixed = true;
+      digits = significant - 1 - exponent;
+    }
+  }
+  const Text text = Engine(channel, Widen("%." + std::to_string(digits + 40) + (fixed ? "f" : "e")), value);
+  const size_t point = text.find(L'.');
+  if (point == Text::npos) return false;
+  const size_t cut = point + 1 + static_cast<size_t>(digits);
+  const size_t end = fixed ? text.size() : text.find_first_of(L"eE");
+  if (cut >= end || text[cut] != L'5') return false;
+  for (size_t i = cut + 1; i < end; ++i) {
+    if (text[i] != L'0') return false;
+  }
+  return true;
+}
+
+// Finite doubles in f, e, E, g and G (the timers print "%9.3lf"). Not
+// compared: exact ties (above), and %a, where the runtime pads a width
+// inside the number.
+void CheckChannelFloatingPoint(Channel& channel) {
+  unsigned checked = 0, mismatched = 0;
+  for (const char* flags : {"", "+", " ", "#", "-", "0"}) {
+    for (const char* width : {"", "9", "14"}) {
+      for (int precision : {-1, 0, 1, 3, 6, 17, 30}) {
+        for (char conversion : std::string("feEgG")) {
+          const std::string format = std::string("%") + flags + width +
+                                     (precision < 0 ? std::string() : "." + std::to_string(precision)) + "l" +
+                                     conversion;
+          const Text wide = Widen(format);
+          for (double v : orbotest::kDoubleValues) {
+            if (v != v || v - v != 0.0) continue;  // NaNs and infinities are spelt differently
+            if (ExactTie(channel, v, conversion, precision < 0 ? 6 : precision)) continue;
+            const Text engine = Engine(channel, wide, v);
+            ++checked;
+            if (engine != Runtime(wide.c_str(), v) && ++mismatched <= 10) {
+              printf("  %s of %.17g: engine and runtime differ\n", format.c_str(), v);
+              DumpUnless(false, channel);
+            }
+          }
+        }
+      }
+    }
+  }
+  HOST_CHECK(checked > 2000 && mismatched == 0);
+  const Text timerField = Engine(channel, L"%9.3lf", 1234.5678);
+  HOST_CHECK(timerField == L" 1234.568");
 }
 
 // ---- Aggregated timers.
@@ -572,6 +642,7 @@ int main(int argc, char** argv) {
   Channel channel;
   OssirU_SetSink(Collect, &channel);
   CheckChannelFormatting(channel);
+  CheckChannelFloatingPoint(channel);
   CheckAggregatedTimers(channel);
   CheckStepTimers(channel);
   CheckSinkExceptions(channel);
