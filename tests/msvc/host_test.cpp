@@ -322,7 +322,8 @@ void CheckStepTimers(Channel& channel) {
   // One line per step, the inner one indented below the outer one.
   const bool tree = channel.lines.size() == 2 && channel.lines[0].find(L"| Steps ") != Text::npos &&
                     channel.lines[0].find(L"| outer") != Text::npos &&
-                    channel.lines[1].find(L"|  Steps ") != Text::npos && channel.lines[1].find(L"|  inner") != Text::npos;
+                    channel.lines[1].find(L"|  Steps ") != Text::npos &&
+                    channel.lines[1].find(L"|  inner") != Text::npos;
   HOST_CHECK(tree);
   DumpUnless(tree, channel);
   HOST_CHECK(CQVMessStep::Stop(nullptr) == nullptr);
