@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lanes=("$@")
-[ ${#lanes[@]} -gt 0 ] || lanes=(dev asan tsan release package abi fuzz valgrind m32 mingw)
+[ ${#lanes[@]} -gt 0 ] || lanes=(dev asan tsan release package abi fuzz valgrind m32 mingw msvc)
 
 cmake/install-deps.sh base bench tools
 jobs=$(nproc)
