@@ -3,7 +3,8 @@
 #   -DOBJECTS=a.o|b.o|...   every object of the library
 #   -DUNITS=name|entry@entry;name|...   the ISA units and their entry points
 #   -DNM=nm
-# Symbols are compared demangled. Some compiler-made symbols carry no code
+# Symbols are compared demangled; an MSVC-decorated one (which nm leaves as
+# it is) by its qualified name: ?g_FoldedCrc@qvcrc@@... is qvcrc::g_FoldedCrc. Some compiler-made symbols carry no code
 # of the unit's instruction set and are allowed everywhere: the PIC thunks of
 # 32-bit x86 (a load of the return address), the data reference to the C++
 # personality routine, and AddressSanitizer's one-byte ODR indicators of
@@ -50,6 +51,19 @@ foreach(_unit IN LISTS UNITS)
     if(_symbol MATCHES "^__x86\\.get_pc_thunk\\." OR _symbol STREQUAL "DW.ref.__gxx_personality_v0"
        OR _symbol MATCHES "^__odr_asan\\.")
       continue()
+    endif()
+    # MSVC ABI: the pooled constants of floating-point and vector literals
+    # (__real@3f800000 is 1.0f) are data named by their bytes, the same in
+    # every object that has them.
+    if(_symbol MATCHES "^__(real|xmm|ymm|zmm)@[0-9a-f]+$")
+      continue()
+    endif()
+    # A plain MSVC name: ?name@inner@outer@@type. Operators, special members
+    # and templates (?? or ?$) stay decorated and so match no entry point.
+    if(_symbol MATCHES "^\\?([A-Za-z_][A-Za-z0-9_]*(@[A-Za-z_][A-Za-z0-9_]*)*)@@")
+      string(REPLACE "@" ";" _parts "${CMAKE_MATCH_1}")
+      list(REVERSE _parts)
+      list(JOIN _parts "::" _symbol)
     endif()
     list(FIND _entries "${_symbol}" _index)
     if(_index LESS 0)
