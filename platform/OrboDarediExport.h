@@ -1,4 +1,5 @@
-// Export and calling-convention macros of the OrboDaredi shared library.
+// Export and calling-convention macros of OrboDaredi and its two siblings:
+// the one file that tests _WIN32 for exports. Uses nothing.
 #ifndef ORBODAREDI_EXPORT_H
 #define ORBODAREDI_EXPORT_H
 
@@ -13,6 +14,23 @@
 #endif
 #else
 #define QV_EXPORT __attribute__((visibility("default")))
+#endif
+
+// The siblings' own exports, one macro per shared library.
+#if defined(_WIN32)
+#if defined(ZADAVUD_BUILDING)
+#define ZADAVUD_API __declspec(dllexport)
+#else
+#define ZADAVUD_API __declspec(dllimport)
+#endif
+#if defined(OSSIRU_BUILDING)
+#define OSSIRU_API __declspec(dllexport)
+#else
+#define OSSIRU_API __declspec(dllimport)
+#endif
+#else
+#define ZADAVUD_API __attribute__((visibility("default")))
+#define OSSIRU_API __attribute__((visibility("default")))
 #endif
 
 // The two plain-named functions, exported as _StartCQVMess@16 and

@@ -5,17 +5,8 @@
 
 #include <stdint.h>
 
+#include <OrboDaredi/OrboDarediExport.h>
 #include <OrboDaredi/QVTypes.h>
-
-#if defined(_WIN32)
-#if defined(OSSIRU_BUILDING)
-#define OSSIRU_API __declspec(dllexport)
-#else
-#define OSSIRU_API __declspec(dllimport)
-#endif
-#else
-#define OSSIRU_API __attribute__((visibility("default")))
-#endif
 
 // Non-zero when output for this user and level is wanted. Lock-free.
 OSSIRU_API int32_t Is_wPrintf_User_Level_Active(uint32_t user, uint32_t level);

@@ -4,15 +4,7 @@
 
 #include <stdint.h>
 
-#if defined(_WIN32)
-#if defined(ZADAVUD_BUILDING)
-#define ZADAVUD_API __declspec(dllexport)
-#else
-#define ZADAVUD_API __declspec(dllimport)
-#endif
-#else
-#define ZADAVUD_API __attribute__((visibility("default")))
-#endif
+#include <OrboDaredi/OrboDarediExport.h>
 
 // A re-entrant critical section: the thread that holds it may take it again
 // and keeps it until it has released it as often as it took it.
