@@ -13,8 +13,8 @@
 
 #include "ByteShuffleMmx.h"
 #include "ByteShuffleStuff.h"
+#include "Crc1615Engine.h"
 #include "DualCrcFast.h"
-#include "ModuleObjects.h"
 #include "QVGetCRC1615.h"
 
 #if defined(ORBO_BENCH_BOOST_CRC)

@@ -6,6 +6,9 @@
 
 #include "CQVMess.h"
 #include "CQVMessStep.h"
+#include "Crc1615Engine.h"
+#include "LibraryGallog.h"
+#include "MeasureLocks.h"
 
 namespace {
 

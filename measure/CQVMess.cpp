@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "ModuleObjects.h"
+#include "MeasureLocks.h"
 #include "OssirU.h"
 #include "Platform.h"
 #include "TimerRegistry.h"

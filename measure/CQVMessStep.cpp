@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "ModuleObjects.h"
+#include "MeasureLocks.h"
 #include "OssirU.h"
 #include "TimerRegistry.h"
 #include "Platform.h"

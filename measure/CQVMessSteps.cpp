@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "CQVMessStep.h"
-#include "ModuleObjects.h"
+#include "MeasureLocks.h"
 #include "TimerRegistry.h"
 
 static_assert(CQVMessSteps::kRegistrySlots == qvmeasure::kRegistrySlots, "one registry size for both timers");

@@ -1,7 +1,7 @@
 // The guard-page allocator on the platform's page reservations.
 #include "CQVGallog.h"
 
-#include "ModuleObjects.h"
+#include "LibraryGallog.h"
 #include "Platform.h"
 
 CQVGallog::CQVGallog() : m_ulPageSize(qvp::PageSize()) {}

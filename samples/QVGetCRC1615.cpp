@@ -4,8 +4,8 @@
 
 #include <atomic>
 
+#include "Crc1615Engine.h"
 #include "DualCrcFast.h"
-#include "ModuleObjects.h"
 #include "Platform.h"
 
 namespace qvcrc {

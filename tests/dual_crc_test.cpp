@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CQVDualCRC.h"
+#include "Crc1615Engine.h"
 #include "DualCrcFast.h"
-#include "ModuleObjects.h"
 #include "QVGetCRC1615.h"
 
 namespace {
