@@ -61,3 +61,16 @@ function(orbo_shared_library_defaults target)
     set_target_properties(${target} PROPERTIES PREFIX "")
   endif()
 endfunction()
+
+# Whether the fast-path families build their x86 instruction-set units, and
+# the flag that SSE2 needs there (on 32-bit x86 it is chosen at run time).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$"
+   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set(ORBO_X86_SIMD ON)
+else()
+  set(ORBO_X86_SIMD OFF)
+endif()
+set(ORBO_SSE2_FLAGS "")
+if(ORBO_X86_SIMD AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(ORBO_SSE2_FLAGS -msse2)
+endif()
