@@ -11,11 +11,11 @@
 #endif
 #include <vector>
 
-#include "ByteShuffleMmx.h"
-#include "ByteShuffleStuff.h"
-#include "Crc1615Engine.h"
-#include "DualCrcFast.h"
-#include "QVGetCRC1615.h"
+#include <OrboDaredi/ByteShuffleStuff.h>
+#include <OrboDaredi/QVGetCRC1615.h>
+#include "checksum/ByteShuffleMmx.h"
+#include "checksum/Crc1615Engine.h"
+#include "checksum/DualCrcFast.h"
 
 #if defined(ORBO_BENCH_BOOST_CRC)
 #include <boost/crc.hpp>

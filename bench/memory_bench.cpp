@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "CQVGallog.h"
-#include "Platform.h"
+#include <OrboDaredi/CQVGallog.h>
+#include "platform/Platform.h"
 
 namespace {
 

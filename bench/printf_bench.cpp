@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #endif
 
-#include "Text16.h"
+#include "platform/text16/Text16.h"
 
 namespace {
 

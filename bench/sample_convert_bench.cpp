@@ -15,8 +15,8 @@ extern "C" {
 #include <samplerate.h>
 }
 
-#include "QVSampleConvert.h"
-#include "SampleConvertPaths.h"
+#include <OrboDaredi/QVSampleConvert.h>
+#include "samples/SampleConvertPaths.h"
 
 namespace {
 

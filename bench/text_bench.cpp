@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "QVGuidText.h"
-#include "QVMultiString.h"
-#include "Text16.h"
+#include <OrboDaredi/QVGuidText.h>
+#include <OrboDaredi/QVMultiString.h>
+#include "platform/text16/Text16.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <fmt/format.h>
 #endif
 
-#include "Platform.h"
-#include "TimerFloor.h"
+#include "bench/floor/TimerFloor.h"
+#include "platform/Platform.h"
 
 namespace {
 

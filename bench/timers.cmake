@@ -7,11 +7,10 @@ add_library(orbo_bench_timer_floor SHARED
   ${CMAKE_CURRENT_SOURCE_DIR}/floor/TimerFloor.h
   ${CMAKE_CURRENT_SOURCE_DIR}/floor/TimerFloor.cpp)
 target_compile_definitions(orbo_bench_timer_floor PRIVATE ORBO_BENCH_FLOOR_BUILDING)
-target_link_libraries(orbo_bench_timer_floor PUBLIC OrboDaredi::OrboDaredi)
+target_link_libraries(orbo_bench_timer_floor PUBLIC OrboDaredi::OrboDaredi PRIVATE orbo_source_root)
 orbo_target_defaults(orbo_bench_timer_floor)
 orbo_add_benchmark(NAME timer_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/timer_bench.cpp
   LIBRARIES OrboDaredi::OrboDaredi orbo_bench_timer_floor orbo_platform)
-target_include_directories(timer_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/floor)
 find_package(fmt QUIET)
 if(fmt_FOUND)
   target_link_libraries(timer_bench PRIVATE fmt::fmt)

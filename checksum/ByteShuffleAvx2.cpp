@@ -2,7 +2,7 @@
 // (vpshufb) per 256-bit register.
 #include <immintrin.h>
 
-#include "ByteShuffleMmx.h"
+#include "checksum/ByteShuffleMmx.h"
 
 namespace qvshuffle {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "ByteShuffleMmx.h"
+#include "checksum/ByteShuffleMmx.h"
 
 namespace qvshuffle {
 namespace {

@@ -2,7 +2,7 @@
 // and shifts on two pairs per 128-bit register.
 #include <emmintrin.h>
 
-#include "ByteShuffleMmx.h"
+#include "checksum/ByteShuffleMmx.h"
 
 namespace qvshuffle {
 namespace {

@@ -2,7 +2,7 @@
 // (pshufb) per 128-bit register, for processors with SSSE3 but no AVX2.
 #include <tmmintrin.h>
 
-#include "ByteShuffleMmx.h"
+#include "checksum/ByteShuffleMmx.h"
 
 namespace qvshuffle {
 namespace {

@@ -1,11 +1,11 @@
 // ByteShuffleStuff: the cached MMX test, the choice of path, the path
 // without MMX, the choice of the MMX path's widest step; and QV_BitToInt.
-#include "ByteShuffleStuff.h"
+#include <OrboDaredi/ByteShuffleStuff.h>
 
 #include <atomic>
 
-#include "ByteShuffleMmx.h"
-#include "Platform.h"
+#include "checksum/ByteShuffleMmx.h"
+#include "platform/Platform.h"
 
 // Untested until the first call of HasMMXSupport or SwapUpperBytes.
 QVULONG ByteShuffleStuff::dw_mmxsupport_already_tested = 0xFFFFFFFFu;

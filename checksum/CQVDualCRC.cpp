@@ -1,5 +1,5 @@
 // Construction of the dual CRC engine and its one-lookup-per-byte path.
-#include "CQVDualCRC.h"
+#include "checksum/CQVDualCRC.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #ifndef ORBODAREDI_CRC1615ENGINE_H
 #define ORBODAREDI_CRC1615ENGINE_H
 
-#include "CQVDualCRC.h"
+#include "checksum/CQVDualCRC.h"
 
 extern CQVDualCRC g_CRC1615;
 

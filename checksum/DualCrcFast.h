@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "CQVDualCRC.h"
+#include "checksum/CQVDualCRC.h"
 
 namespace qvcrc {
 

@@ -2,7 +2,7 @@
 // accumulators, each eight blocks apart, hide the multiplier's latency. The
 // only translation unit built with those flags; its kernel is chosen only
 // where the processor has both.
-#include "DualCrcFoldTpl.h"
+#include "checksum/DualCrcFoldTpl.h"
 
 namespace qvcrc {
 namespace {

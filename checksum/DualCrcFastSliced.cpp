@@ -1,6 +1,6 @@
 // The sliced dual CRC: eight bytes per step, eight lookups per CRC, on any
 // processor and for any widths the engine accepts.
-#include "DualCrcFast.h"
+#include "checksum/DualCrcFast.h"
 
 namespace qvcrc {
 namespace {

@@ -1,5 +1,5 @@
 // Derivation of the slicing tables and the folding constants from one engine.
-#include "DualCrcFast.h"
+#include "checksum/DualCrcFast.h"
 
 namespace qvcrc {
 namespace {

@@ -5,7 +5,7 @@
 // Four accumulators fit the eight vector registers of 32-bit x86 as well.
 #include <immintrin.h>
 
-#include "DualCrcFoldTpl.h"
+#include "checksum/DualCrcFoldTpl.h"
 
 namespace qvcrc {
 namespace {

@@ -16,7 +16,7 @@
 #include <tmmintrin.h>
 #include <wmmintrin.h>
 
-#include "DualCrcFast.h"
+#include "checksum/DualCrcFast.h"
 
 namespace qvcrc {
 namespace {

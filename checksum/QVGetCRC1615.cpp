@@ -1,12 +1,12 @@
 // QV_GetCRC1615 on the library's engine, and the table of the paths that
 // compute it, chosen once, with a test-only override.
-#include "QVGetCRC1615.h"
+#include <OrboDaredi/QVGetCRC1615.h>
 
 #include <atomic>
 
-#include "Crc1615Engine.h"
-#include "DualCrcFast.h"
-#include "Platform.h"
+#include "checksum/Crc1615Engine.h"
+#include "checksum/DualCrcFast.h"
+#include "platform/Platform.h"
 
 namespace qvcrc {
 namespace {

@@ -40,7 +40,7 @@ foreach(_h IN LISTS _orbo_headers)
   file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/include/OrboDaredi/${_name}"
     CONTENT "// Forwards to the source tree's header.\n#include \"${_h}\"\n")
 endforeach()
-foreach(_target IN ITEMS OrboDaredi OrboDarediCore zadavud OssirU)
+foreach(_target IN ITEMS OrboDaredi OrboDarediCore zadavud OssirU orbo_platform)
   target_include_directories(${_target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

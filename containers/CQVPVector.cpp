@@ -1,15 +1,15 @@
 // The pointer vector family: growth by a fixed step, shrinking, searching and the cursor.
-#include "CQVPVector.h"
+#include <OrboDaredi/CQVPVector.h>
 // The members that hosts inline, defined here once more, out of line, for
 // the library's exports.
-#include "CQVPVectorInline.h"
+#include <OrboDaredi/CQVPVectorInline.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace {
 

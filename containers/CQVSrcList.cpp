@@ -1,11 +1,11 @@
 // The clip source list: record ownership, the type and the table on the channel.
-#include "CQVSrcList.h"
+#include <OrboDaredi/CQVSrcList.h>
 
 #include <cstring>
 #include <new>
 
-#include "OssirU.h"
-#include "Platform.h"
+#include <OrboDaredi/OssirU.h>
+#include "platform/Platform.h"
 
 namespace {
 

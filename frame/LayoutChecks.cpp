@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "ByteShuffleStuff.h"
-#include "CQVDualCRC.h"
-#include "CQVGallog.h"
-#include "CQVMess.h"
-#include "CQVMessStep.h"
-#include "CQVPVector.h"
-#include "CQVSrcList.h"
-#include "QVTypes.h"
+#include <OrboDaredi/ByteShuffleStuff.h>
+#include <OrboDaredi/CQVGallog.h>
+#include <OrboDaredi/CQVMess.h>
+#include <OrboDaredi/CQVMessStep.h>
+#include <OrboDaredi/CQVPVector.h>
+#include <OrboDaredi/CQVSrcList.h>
+#include <OrboDaredi/QVTypes.h>
+#include "checksum/CQVDualCRC.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // entry. C++ constructs the objects of one translation unit in the order of
 // their definitions and destroys them in reverse, so the locks exist before
 // the first attach and outlive the registries' release at the last detach.
-#include "ModuleObjects.h"
+#include "frame/ModuleObjects.h"
 
-#include "CQVMess.h"
-#include "CQVMessStep.h"
-#include "Crc1615Engine.h"
-#include "LibraryGallog.h"
-#include "MeasureLocks.h"
+#include <OrboDaredi/CQVMess.h>
+#include <OrboDaredi/CQVMessStep.h>
+#include "checksum/Crc1615Engine.h"
+#include "measure/MeasureLocks.h"
+#include "memory/LibraryGallog.h"
 
 namespace {
 
@@ -49,4 +49,4 @@ int32_t AttachCountForTesting() { return g_lAttachCount; }
 
 }  // namespace qvframe
 
-#include "ModuleEntry.inc"
+#include "frame/ModuleEntry.inc"

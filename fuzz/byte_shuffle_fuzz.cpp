@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "ByteShuffleMmx.h"
-#include "ByteShuffleStuff.h"
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "Platform.h"
+#include <OrboDaredi/ByteShuffleStuff.h>
+#include "checksum/ByteShuffleMmx.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/Platform.h"
 
 struct ByteShuffleStuffTestPeer {
   static void SetCache(uint32_t value) { ByteShuffleStuff::dw_mmxsupport_already_tested = value; }

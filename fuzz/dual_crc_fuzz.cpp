@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "CQVDualCRC.h"
-#include "DualCrcFast.h"
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "QVGetCRC1615.h"
+#include <OrboDaredi/QVGetCRC1615.h>
+#include "checksum/CQVDualCRC.h"
+#include "checksum/DualCrcFast.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "QVGuidText.h"
+#include <OrboDaredi/QVGuidText.h>
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "QVMultiString.h"
+#include <OrboDaredi/QVMultiString.h>
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 

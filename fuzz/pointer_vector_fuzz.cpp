@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "CQVPVector.h"
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "Platform.h"
+#include <OrboDaredi/CQVPVector.h>
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/Platform.h"
 
 struct CQVPVectorTestPeer {
   static uint32_t Capacity(const CQVPVector& v) { return v.m_ulMemSize; }

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "QVSampleConvert.h"
-#include "SampleConvertPaths.h"
-#include "SampleConvertReference.h"
+#include <OrboDaredi/QVSampleConvert.h>
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
+#include "samples/SampleConvertPaths.h"
+#include "samples/SampleConvertReference.h"
 
 #if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
 #include <xmmintrin.h>

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "CQVMessStep.h"
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "OssirU.h"
+#include <OrboDaredi/CQVMessStep.h>
+#include <OrboDaredi/OssirU.h>
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 

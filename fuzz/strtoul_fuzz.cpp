@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "FuzzInput.h"
-#include "Text16.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/text16/Text16.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Aggregated timers and their registry.
-#include "CQVMess.h"
+#include <OrboDaredi/CQVMess.h>
 
 #include <cstring>
 #include <new>
 
-#include "MeasureLocks.h"
-#include "OssirU.h"
-#include "Platform.h"
-#include "TimerRegistry.h"
-#include "zadavud.h"
+#include <OrboDaredi/OssirU.h>
+#include <OrboDaredi/zadavud.h>
+#include "measure/MeasureLocks.h"
+#include "measure/TimerRegistry.h"
+#include "platform/Platform.h"
 
 static_assert(CQVMessung::kRegistrySlots == qvmeasure::kRegistrySlots, "one registry size for both timers");
 

@@ -1,5 +1,5 @@
 // Step timers: recording each finished step and printing the user's tree.
-#include "CQVMessStep.h"
+#include <OrboDaredi/CQVMessStep.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -7,12 +7,12 @@
 #include <cstring>
 #include <new>
 
-#include "MeasureLocks.h"
-#include "OssirU.h"
-#include "TimerRegistry.h"
-#include "Platform.h"
-#include "Text16.h"
-#include "zadavud.h"
+#include <OrboDaredi/OssirU.h>
+#include <OrboDaredi/zadavud.h>
+#include "measure/MeasureLocks.h"
+#include "measure/TimerRegistry.h"
+#include "platform/Platform.h"
+#include "platform/text16/Text16.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The step-timer registry.
 #include <cstring>
 
-#include "CQVMessStep.h"
-#include "MeasureLocks.h"
-#include "TimerRegistry.h"
+#include <OrboDaredi/CQVMessStep.h>
+#include "measure/MeasureLocks.h"
+#include "measure/TimerRegistry.h"
 
 static_assert(CQVMessSteps::kRegistrySlots == qvmeasure::kRegistrySlots, "one registry size for both timers");
 

@@ -3,7 +3,7 @@
 #ifndef ORBODAREDI_MEASURELOCKS_H
 #define ORBODAREDI_MEASURELOCKS_H
 
-#include "zadavud.h"
+#include <OrboDaredi/zadavud.h>
 
 namespace qvframe {
 

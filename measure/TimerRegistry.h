@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <new>
 
-#include "Platform.h"
-#include "zadavud.h"
+#include <OrboDaredi/zadavud.h>
+#include "platform/Platform.h"
 
 namespace qvmeasure {
 

@@ -1,8 +1,8 @@
 // The guard-page allocator on the platform's page reservations.
-#include "CQVGallog.h"
+#include <OrboDaredi/CQVGallog.h>
 
-#include "LibraryGallog.h"
-#include "Platform.h"
+#include "memory/LibraryGallog.h"
+#include "platform/Platform.h"
 
 CQVGallog::CQVGallog() : m_ulPageSize(qvp::PageSize()) {}
 

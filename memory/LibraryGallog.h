@@ -4,8 +4,8 @@
 #ifndef ORBODAREDI_LIBRARYGALLOG_H
 #define ORBODAREDI_LIBRARYGALLOG_H
 
-#include "CQVGallog.h"
-#include "zadavud.h"
+#include <OrboDaredi/CQVGallog.h>
+#include <OrboDaredi/zadavud.h>
 
 namespace qvframe {
 

@@ -3,7 +3,7 @@
 // operating system saves): the same on every operating system and ABI, with
 // no help from a compiler runtime. Clang for the MSVC ABI defines no
 // __GNUC__ but has <cpuid.h> and GNU asm as well.
-#include "Platform.h"
+#include "platform/Platform.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
 #include <cpuid.h>

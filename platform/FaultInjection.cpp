@@ -1,7 +1,7 @@
 // Fault injection at the seam: a countdown per kind of platform call.
 #include <atomic>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace qvp {
 namespace {

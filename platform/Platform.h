@@ -42,7 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "QVTypes.h"
+#include <OrboDaredi/QVTypes.h>
 
 namespace qvp {
 

@@ -2,10 +2,10 @@
 // this processor runs, chosen once.
 #include <atomic>
 
-#include "Platform.h"
-#include "QVSampleConvert.h"
-#include "SampleConvertPaths.h"
-#include "SampleConvertReference.h"
+#include <OrboDaredi/QVSampleConvert.h>
+#include "platform/Platform.h"
+#include "samples/SampleConvertPaths.h"
+#include "samples/SampleConvertReference.h"
 
 namespace qvsamples {
 namespace {

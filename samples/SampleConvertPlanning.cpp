@@ -4,7 +4,7 @@
 #include <float.h>
 #include <math.h>
 
-#include "SampleConvertPaths.h"
+#include "samples/SampleConvertPaths.h"
 
 namespace qvsamples {
 namespace x86 {

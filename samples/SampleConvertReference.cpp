@@ -1,6 +1,6 @@
 // Plain scalar sample converters, written step by step as the converters'
 // contract states them; every fast path must give exactly these bits.
-#include "SampleConvertReference.h"
+#include "samples/SampleConvertReference.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // has internal linkage: nothing compiled here may be shared with baseline code.
 #include <emmintrin.h>
 
-#include "SampleConvertPaths.h"
-#include "SampleConvertReference.h"
+#include "samples/SampleConvertPaths.h"
+#include "samples/SampleConvertReference.h"
 
 namespace qvsamples {
 namespace {

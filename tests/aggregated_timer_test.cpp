@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "CQVMess.h"
-#include "ChannelCapture.h"
-#include "Platform.h"
-#include "zadavud.h"
+#include <OrboDaredi/CQVMess.h>
+#include <OrboDaredi/zadavud.h>
+#include "platform/Platform.h"
+#include "tests/support/ChannelCapture.h"
 
 struct CQVMessungTestPeer {
   static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }

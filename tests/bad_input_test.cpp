@@ -11,23 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "ByteShuffleStuff.h"
-#include "CQVDualCRC.h"
-#include "CQVGallog.h"
-#include "CQVMess.h"
-#include "CQVMessStep.h"
-#include "CQVPVector.h"
-#include "CQVSrcList.h"
-#include "ChannelCapture.h"
-#include "ModuleObjects.h"
-#include "Platform.h"
-#include "QVDisplayVector.h"
-#include "QVGetCRC1615.h"
-#include "QVGuidText.h"
-#include "QVMultiString.h"
-#include "QVSampleConvert.h"
-#include "SampleConvertPaths.h"
-#include "zadavud.h"
+#include <OrboDaredi/ByteShuffleStuff.h>
+#include <OrboDaredi/CQVGallog.h>
+#include <OrboDaredi/CQVMess.h>
+#include <OrboDaredi/CQVMessStep.h>
+#include <OrboDaredi/CQVPVector.h>
+#include <OrboDaredi/CQVSrcList.h>
+#include <OrboDaredi/QVDisplayVector.h>
+#include <OrboDaredi/QVGetCRC1615.h>
+#include <OrboDaredi/QVGuidText.h>
+#include <OrboDaredi/QVMultiString.h>
+#include <OrboDaredi/QVSampleConvert.h>
+#include <OrboDaredi/zadavud.h>
+#include "checksum/CQVDualCRC.h"
+#include "frame/ModuleObjects.h"
+#include "platform/Platform.h"
+#include "samples/SampleConvertPaths.h"
+#include "tests/support/ChannelCapture.h"
 
 struct CQVMessungTestPeer {
   static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }

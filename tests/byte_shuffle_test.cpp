@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "ByteShuffleMmx.h"
-#include "ByteShuffleStuff.h"
-#include "Platform.h"
+#include <OrboDaredi/ByteShuffleStuff.h>
+#include "checksum/ByteShuffleMmx.h"
+#include "platform/Platform.h"
 
 // Reaches the cache and the private test of ByteShuffleStuff.
 struct ByteShuffleStuffTestPeer {

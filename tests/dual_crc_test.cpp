@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "CQVDualCRC.h"
-#include "Crc1615Engine.h"
-#include "DualCrcFast.h"
-#include "QVGetCRC1615.h"
+#include <OrboDaredi/QVGetCRC1615.h>
+#include "checksum/CQVDualCRC.h"
+#include "checksum/Crc1615Engine.h"
+#include "checksum/DualCrcFast.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "CQVGallog.h"
-#include "CQVMess.h"
-#include "CQVMessStep.h"
-#include "CQVPVector.h"
-#include "CQVSrcList.h"
-#include "ChannelCapture.h"
-#include "Platform.h"
+#include <OrboDaredi/CQVGallog.h>
+#include <OrboDaredi/CQVMess.h>
+#include <OrboDaredi/CQVMessStep.h>
+#include <OrboDaredi/CQVPVector.h>
+#include <OrboDaredi/CQVSrcList.h>
+#include "platform/Platform.h"
+#include "tests/support/ChannelCapture.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

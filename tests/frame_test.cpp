@@ -4,10 +4,10 @@
 
 #include <new>
 
-#include "CQVMess.h"
-#include "CQVMessStep.h"
-#include "ChannelCapture.h"
-#include "ModuleObjects.h"
+#include <OrboDaredi/CQVMess.h>
+#include <OrboDaredi/CQVMessStep.h>
+#include "frame/ModuleObjects.h"
+#include "tests/support/ChannelCapture.h"
 
 struct CQVMessungTestPeer {
   static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }

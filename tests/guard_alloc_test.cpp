@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "CQVGallog.h"
-#include "Platform.h"
+#include <OrboDaredi/CQVGallog.h>
+#include "platform/Platform.h"
 
 #if !GTEST_OS_WINDOWS
 #include <sys/mman.h>

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "QVGuidText.h"
-#include "Text16.h"
+#include <OrboDaredi/QVGuidText.h>
+#include "platform/text16/Text16.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <new>
 
-#include "OrboDarediExport.h"
-#include "OssirU.h"
+#include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/OssirU.h>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "QVMultiString.h"
+#include <OrboDaredi/QVMultiString.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORBO_TEST_ASAN 1

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "ChannelCapture.h"
-#include "ActiveList.h"
-#include "OssirU.h"
-#include "SystemPeers.h"
+#include <OrboDaredi/OssirU.h>
+#include "siblings/OssirU/ActiveList.h"
+#include "tests/support/ChannelCapture.h"
+#include "tests/support/SystemPeers.h"
 
 namespace ossiru {
 bool operator==(const PairRange& a, const PairRange& b) {

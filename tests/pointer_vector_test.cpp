@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CQVPVector.h"
-#include "ChannelCapture.h"
-#include "Platform.h"
+#include <OrboDaredi/CQVPVector.h>
+#include "platform/Platform.h"
+#include "tests/support/ChannelCapture.h"
 
 // Reads the vector's protected state and reaches its protected resize.
 struct CQVPVectorTestPeer {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "Platform.h"
-#include "SampleConvertPaths.h"
-#include "SampleConvertReference.h"
+#include "platform/Platform.h"
+#include "samples/SampleConvertPaths.h"
+#include "samples/SampleConvertReference.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "QVSampleConvert.h"
-#include "SampleConvertPaths.h"
-#include "SampleConvertReference.h"
+#include <OrboDaredi/QVSampleConvert.h>
+#include "samples/SampleConvertPaths.h"
+#include "samples/SampleConvertReference.h"
 
 namespace {
 

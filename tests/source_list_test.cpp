@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CQVSrcList.h"
-#include "ChannelCapture.h"
-#include "Platform.h"
+#include <OrboDaredi/CQVSrcList.h>
+#include "platform/Platform.h"
+#include "tests/support/ChannelCapture.h"
 
 struct CQVSrcListTestPeer {
   static CQVPVector32& Store(const CQVSrcList& list) { return *list.m_pVector; }

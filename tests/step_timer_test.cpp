@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "CQVMessStep.h"
-#include "ChannelCapture.h"
-#include "Platform.h"
-#include "Text16.h"
-#include "zadavud.h"
+#include <OrboDaredi/CQVMessStep.h>
+#include <OrboDaredi/zadavud.h>
+#include "platform/Platform.h"
+#include "platform/text16/Text16.h"
+#include "tests/support/ChannelCapture.h"
 
 namespace {
 

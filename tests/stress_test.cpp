@@ -20,18 +20,18 @@
 #include <utility>
 #include <vector>
 
-#include "ByteShuffleStuff.h"
-#include "CQVGallog.h"
-#include "CQVMess.h"
-#include "CQVMessStep.h"
-#include "CQVSrcList.h"
-#include "ChannelCapture.h"
-#include "OssirU.h"
-#include "Platform.h"
-#include "QVGetCRC1615.h"
-#include "QVMultiString.h"
-#include "QVDisplayVector.h"
-#include "QVSampleConvert.h"
+#include <OrboDaredi/ByteShuffleStuff.h>
+#include <OrboDaredi/CQVGallog.h>
+#include <OrboDaredi/CQVMess.h>
+#include <OrboDaredi/CQVMessStep.h>
+#include <OrboDaredi/CQVSrcList.h>
+#include <OrboDaredi/OssirU.h>
+#include <OrboDaredi/QVDisplayVector.h>
+#include <OrboDaredi/QVGetCRC1615.h>
+#include <OrboDaredi/QVMultiString.h>
+#include <OrboDaredi/QVSampleConvert.h>
+#include "platform/Platform.h"
+#include "tests/support/ChannelCapture.h"
 
 struct CQVMessungTestPeer {
   static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }

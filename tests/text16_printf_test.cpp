@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "PrintfCases.h"
-#include "PrintfEngine.h"
-#include "SystemPeers.h"
-#include "Text16.h"
+#include "platform/text16/PrintfEngine.h"
+#include "platform/text16/Text16.h"
+#include "tests/support/PrintfCases.h"
+#include "tests/support/SystemPeers.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <random>
 #include <string>
 
-#include "StrtoulCases.h"
-#include "SystemPeers.h"
-#include "Text16.h"
+#include "platform/text16/Text16.h"
+#include "tests/support/StrtoulCases.h"
+#include "tests/support/SystemPeers.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "StrtoulCases.h"
-#include "Text16.h"
+#include "platform/text16/Text16.h"
+#include "tests/support/StrtoulCases.h"
 
 namespace {
 

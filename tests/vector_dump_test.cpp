@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ChannelCapture.h"
-#include "QVDisplayVector.h"
+#include <OrboDaredi/QVDisplayVector.h>
+#include "tests/support/ChannelCapture.h"
 
 namespace {
 

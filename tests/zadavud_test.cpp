@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "zadavud.h"
+#include <OrboDaredi/zadavud.h>
 
 namespace {
 

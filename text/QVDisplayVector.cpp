@@ -1,11 +1,11 @@
 // The vector dump: one channel call for the caption, one per element, one for the line end.
-#include "QVDisplayVector.h"
+#include <OrboDaredi/QVDisplayVector.h>
 
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
-#include "OssirU.h"
+#include <OrboDaredi/OssirU.h>
 
 namespace {
 

@@ -1,9 +1,9 @@
 // GUID text: the 36-character writer and the fixed-position reader.
-#include "QVGuidText.h"
+#include <OrboDaredi/QVGuidText.h>
 
 #include <cstddef>
 
-#include "Text16.h"
+#include "platform/text16/Text16.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Multi-strings: measuring, copying and searching packed string lists.
-#include "QVMultiString.h"
+#include <OrboDaredi/QVMultiString.h>
 
 #include <cstddef>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace qvp {
 namespace {

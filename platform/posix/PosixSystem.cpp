@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Platform.h"
-#include "Text16.h"
+#include "platform/Platform.h"
+#include "platform/text16/Text16.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>

@@ -1,5 +1,5 @@
 // Exact decimal digits of a double: its integer part, its fraction and the rounding at a digit.
-#include "ExactDecimal.h"
+#include "platform/text16/ExactDecimal.h"
 
 #include <cfenv>
 #include <cstdint>

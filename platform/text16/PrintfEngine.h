@@ -39,8 +39,8 @@
 #include <string>
 #include <type_traits>
 
-#include "PrintfField.h"
-#include "PrintfFloat.h"
+#include "platform/text16/PrintfField.h"
+#include "platform/text16/PrintfFloat.h"
 
 namespace qvp {
 namespace text16 {

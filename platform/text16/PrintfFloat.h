@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ExactDecimal.h"
-#include "PrintfField.h"
+#include "platform/text16/ExactDecimal.h"
+#include "platform/text16/PrintfField.h"
 
 namespace qvp {
 namespace text16 {

@@ -1,11 +1,11 @@
 // Length, concatenation, formatting and UTF-8 conversion of 16-bit text.
-#include "Text16.h"
+#include "platform/text16/Text16.h"
 
 #include <climits>
 #include <cstring>
 #include <new>
 
-#include "PrintfEngine.h"
+#include "platform/text16/PrintfEngine.h"
 
 namespace qvp {
 

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "QVTypes.h"
+#include <OrboDaredi/QVTypes.h>
 
 namespace qvp {
 

@@ -1,5 +1,5 @@
 // WideToUInt32: wcstoul with a 32-bit unsigned long, the same on every platform.
-#include "Text16.h"
+#include "platform/text16/Text16.h"
 
 namespace qvp {
 

@@ -9,7 +9,7 @@
 
 #include <new>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace qvp {
 

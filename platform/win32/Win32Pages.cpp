@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace qvp {
 namespace {

@@ -7,8 +7,8 @@
 #endif
 #include <windows.h>
 
-#include "Platform.h"
-#include "Text16.h"
+#include "platform/Platform.h"
+#include "platform/text16/Text16.h"
 
 namespace qvp {
 

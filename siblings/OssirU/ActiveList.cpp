@@ -1,5 +1,5 @@
 // The OSSIRU_ACTIVE list: USER:LEVEL items, each side a number, a range A-B or *.
-#include "ActiveList.h"
+#include "siblings/OssirU/ActiveList.h"
 
 #include <cctype>
 

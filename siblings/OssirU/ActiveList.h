@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ChannelSwitches.h"
+#include "siblings/OssirU/ChannelSwitches.h"
 
 namespace ossiru {
 

@@ -1,12 +1,12 @@
 // Channel switches: a dense bit table for the common pairs, and an immutable
 // list of range rules for the rest, swapped in whole so that readers need no lock.
-#include "ChannelSwitches.h"
+#include "siblings/OssirU/ChannelSwitches.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "Platform.h"
+#include "platform/Platform.h"
 
 namespace ossiru {
 

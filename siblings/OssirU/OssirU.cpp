@@ -1,15 +1,15 @@
 // The channel's entry points: activity query, wPrintf and the sink.
-#include "OssirU.h"
+#include <OrboDaredi/OssirU.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-#include "ActiveList.h"
-#include "ChannelSwitches.h"
-#include "Platform.h"
-#include "Text16.h"
+#include "platform/Platform.h"
+#include "platform/text16/Text16.h"
+#include "siblings/OssirU/ActiveList.h"
+#include "siblings/OssirU/ChannelSwitches.h"
 
 namespace {
 

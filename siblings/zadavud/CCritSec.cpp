@@ -1,7 +1,7 @@
 // The re-entrant critical section and its scoped lock, on the platform's
 // re-entrant lock built in the object's own storage.
-#include "Platform.h"
-#include "zadavud.h"
+#include <OrboDaredi/zadavud.h>
+#include "platform/Platform.h"
 
 CCritSec::CCritSec() {
   static_assert(sizeof m_aStorage >= qvp::kLockBytes, "CCritSec storage is too small");

@@ -1,8 +1,8 @@
 // The stopwatch table: a fixed array of slots claimed and released lock-free.
 #include <atomic>
 
-#include "Platform.h"
-#include "zadavud.h"
+#include <OrboDaredi/zadavud.h>
+#include "platform/Platform.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Test support: the capturing sink and the time mask.
-#include "ChannelCapture.h"
+#include "tests/support/ChannelCapture.h"
 
 #include <stdexcept>
 #include <utility>

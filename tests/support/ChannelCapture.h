@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "OssirU.h"
+#include <OrboDaredi/OssirU.h>
 
 namespace orbotest {
 

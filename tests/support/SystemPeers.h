@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "QVTypes.h"
+#include <OrboDaredi/QVTypes.h>
 
 namespace orbotest {
 

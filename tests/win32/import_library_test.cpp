@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ChannelCapture.h"
+#include "tests/support/ChannelCapture.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "ChannelCapture.h"
-#include "OssirU.h"
+#include <OrboDaredi/OssirU.h>
+#include "tests/support/ChannelCapture.h"
 
 namespace {
 

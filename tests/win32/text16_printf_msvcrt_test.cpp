@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "PrintfCases.h"
-#include "Text16.h"
+#include "platform/text16/Text16.h"
+#include "tests/support/PrintfCases.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // POSIX side of the test peers: iconv, and the program run again through
 // the shell with its output piped back.
-#include "SystemPeers.h"
+#include "tests/support/SystemPeers.h"
 
 #include <iconv.h>
 #include <sys/wait.h>

@@ -12,7 +12,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "SystemPeers.h"
+#include "tests/support/SystemPeers.h"
 
 namespace orbotest {
 namespace {
