@@ -1,7 +1,6 @@
-// Aggregated timers and their registry.
+// Aggregated timers.
 #include <OrboDaredi/CQVMess.h>
 
-#include <cstring>
 #include <new>
 
 #include <OrboDaredi/OssirU.h>
@@ -9,8 +8,6 @@
 #include "measure/MeasureLocks.h"
 #include "measure/TimerRegistry.h"
 #include "platform/Platform.h"
-
-static_assert(CQVMessung::kRegistrySlots == qvmeasure::kRegistrySlots, "one registry size for both timers");
 
 namespace {
 
@@ -21,35 +18,7 @@ const QVWCHAR kHeader[] =
 const QVWCHAR kSummary[] = QV_T("%-42s - %-30s %5d                                   %9.3lf\r\n");
 const QVWCHAR kDetail[] = QV_T("  %40s - %-30s %5d  %9.3lf  %9.3lf  %9.3lf  %9.3lf\r\n");
 
-
 }  // namespace
-
-// ---- CQVMessung -------------------------------------------------------------
-
-CQVMessung::CQVMessung() : m_lDepth(0), m_ulUsed(0) { std::memset(m_aMess, 0, sizeof m_aMess); }
-
-CQVMessung::~CQVMessung() {}
-
-CQVMessung& CQVMessung::operator=(const CQVMessung& other) {
-  m_lDepth = other.m_lDepth;
-  std::memmove(m_aMess, other.m_aMess, sizeof m_aMess);
-  m_ulUsed = other.m_ulUsed;
-  return *this;
-}
-
-void CQVMessung::Init() { qvmeasure::ClearSlots(m_pMessObj); }
-
-void CQVMessung::Term() { qvmeasure::ReleaseSlots(m_pMessObj); }
-
-CQVMessung* CQVMessung::GetMessObject(QVULONG ulUser) {
-  return qvmeasure::TableOf(m_pMessObj, qvframe::g_csMess, ulUser);
-}
-
-void CQVMessung::DeleteMessObject(QVULONG ulUser) {
-  qvmeasure::ReleaseTableOf(m_pMessObj, qvframe::g_csMess, ulUser);
-}
-
-// ---- CQVMess ----------------------------------------------------------------
 
 // An inactive timer sets only its level, user and flag: its other fields are
 // never read (the destructor and operator= look at the flag first). A silent
