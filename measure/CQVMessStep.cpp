@@ -241,90 +241,24 @@ void CQVMessStep::Print() {
 
 namespace {
 
-// The pre-order walks of the report. Both print exactly what the plain
-// recursion of a step report prints, in its order:
+// No record: above every index of a table.
+constexpr uint16_t kNoRecord = 0xFFFF;
+static_assert(CQVMessSteps::kRecords < kNoRecord, "record indices fit below the mark of none");
+
+// The report's pre-order walk, without recursion: it prints what
 //
 //   Recurse(d, first, last):
 //     boundary = first
 //     for i = first .. last:
 //       if record i has depth d: print it; Recurse(d + 1, boundary, i); boundary = i
 //
-// Two facts about it carry both: the call for depth d + 1 made at record i
-// covers [boundary, i], and no record strictly inside that range has depth d
-// (the loop would have stopped there first); its boundary is the previous
-// record of depth d, or its caller's own first index.
-
-// The walk as one loop without a stack and without scratch memory, for a
-// range of any length; a deep chain costs it a pass from the boundary per
-// level. Past its first index, the first record of depth d that an inner
-// call meets is its caller's record i: there the inner call ends, and the
-// caller goes on after it with boundary = i. A call whose range is the single
-// record i (boundary == i) cannot print anything and is not entered.
-template <typename Print>
-void SteppingPreOrder(tagQVMessStep* records, int32_t lDepth, int32_t lFirst, int32_t lLast, Print print) {
-  int32_t depth = lDepth;  // of the innermost open call
-  int32_t boundary = lFirst;
-  bool atFirst = true;  // i is the first index of the innermost open call
-  int32_t i = lFirst;
-  while (i <= lLast) {
-    const int32_t d = records[i].lDepth;
-    if (d == depth) {
-      print(&records[i]);
-      // Children of depth INT32_MAX + 1 cannot exist.
-      if (boundary < i && depth < INT32_MAX) {
-        ++depth;
-        i = boundary;
-        atFirst = true;
-        continue;
-      }
-      boundary = i;
-    } else if (!atFirst && depth > lDepth && d == depth - 1) {
-      // The inner call ends at its caller's record.
-      --depth;
-      boundary = i;
-    }
-    atFirst = false;
-    // Pass over what this call neither prints nor ends at: a depth other
-    // than `depth` and, inside an inner call, `depth - 1`; one unsigned
-    // comparison tests both.
-    const uint32_t lowest = static_cast<uint32_t>(depth > lDepth ? depth - 1 : depth);
-    const uint32_t span = static_cast<uint32_t>(depth) - lowest;
-    do {
-      ++i;
-    } while (i <= lLast && static_cast<uint32_t>(records[i].lDepth) - lowest > span);
-  }
-}
-
-// No record: above every index of a table.
-constexpr uint16_t kNoRecord = 0xFFFF;
-static_assert(CQVMessSteps::kRecords < kNoRecord, "record indices fit below the mark of none");
-
-// The walk in time linear in the range, for a range of at most a table's
-// length, with two arrays of 16-bit indices on the stack (8 KB).
-//
-// The printed records form a tree: a record of depth d + y (y > 0) printed
-// in the inner call made at its parent p lies in [boundary, p), and as no
-// record of depth d + y - 1 lies strictly inside that range, its parent is
-// the first record of depth d + y - 1 after it. Its next sibling is the next
-// record of its own depth, if that comes before the parent (at depth d: if
-// there is one). Its first child is the first record of depth d + y + 1 at
-// or after the boundary of its own inner call, if that comes before it.
-//
-// That boundary only ever moves forward: it becomes a record when the walk
-// goes on to that record's next sibling, and stays put when the walk goes
-// down to a first child or back up to a parent. So one table, `ahead`, holds
-// for every depth the first record of that depth at or after a sweep that
-// stands just past the boundary record (at the start on the first index,
-// which the first inner calls cover too). The boundary record itself is never
-// wanted: its depth is that of a sibling or an ancestor of all that follows.
-// `ahead` moves on along `next`, the next record of the same depth, as the
-// sweep passes records. The same table gives the parent: no record of the
-// parent's depth lies between the sweep and the parent. The sweep passes
-// each record once, and the walk goes down and up each edge of the tree once.
-//
-// A record of depth d + y has y printed ancestors of distinct depths in the
-// range, so depths beyond d + (last - first) are never printed, nor those
-// below d; they are passed over.
+// prints, in its order, in time linear in the range (at most a table) and
+// with two arrays of 16-bit indices on the stack (8 KB). Invariant: `sweep`
+// stands just past the boundary of the open inner call, `ahead[level]` is
+// the first record of that level at or after it, and `next[k]` the next
+// record of k's level. So a record's first child is ahead[level + 1] if that
+// comes before it, and its parent is ahead[level - 1]. Levels that can never
+// print (below d, or beyond d + last - first) are passed over.
 template <typename Print>
 void LinearPreOrder(tagQVMessStep* records, int32_t lDepth, int32_t lFirst, int32_t lLast, Print print) {
   tagQVMessStep* const range = records + lFirst;
@@ -382,19 +316,13 @@ void LinearPreOrder(tagQVMessStep* records, int32_t lDepth, int32_t lFirst, int3
 
 }  // namespace
 
-// Prints, in pre-order, the records of depth lDepth between lFirst and lLast,
-// each followed by its children, as the plain recursion above would, but
-// without recursing: a tree nested as deep as the table is long needs no
-// more stack than a flat one. A range that a table can hold (every report's)
-// takes the linear walk; only a longer one takes the stepping loop.
+// Prints, in pre-order, the records of depth lDepth between lFirst and
+// lLast, each followed by its children, without recursing: a tree nested as
+// deep as the table is long needs no more stack than a flat one. The range
+// lies in one table (the report passes its whole table); nothing else is walked.
 void CQVMessStep::Recurse(QVLONG lDepth, QVLONG lFirst, QVLONG lLast) {
-  if (lFirst > lLast) return;
-  const auto print = [this](tagQVMessStep* record) { PrintResDebug(record); };
-  if (lFirst >= 0 && lLast - lFirst < static_cast<int32_t>(CQVMessSteps::kRecords)) {
-    LinearPreOrder(m_pStep, lDepth, lFirst, lLast, print);
-  } else {
-    SteppingPreOrder(m_pStep, lDepth, lFirst, lLast, print);
-  }
+  if (lFirst > lLast || lFirst < 0 || lLast - lFirst >= static_cast<int32_t>(CQVMessSteps::kRecords)) return;
+  LinearPreOrder(m_pStep, lDepth, lFirst, lLast, [this](tagQVMessStep* record) { PrintResDebug(record); });
 }
 
 void CQVMessStep::PrintResDebug(tagQVMessStep* pStep) {

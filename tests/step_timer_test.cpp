@@ -503,25 +503,6 @@ TEST_F(StepTimerTest, WalkMatchesThePlainRecursionOnFullSizeTables) {
   }
 }
 
-TEST_F(StepTimerTest, RangeLongerThanATableIsWalkedAsThePlainRecursionDoes) {
-  // Recurse is only ever asked for a table's records, but a longer range is
-  // still walked right (without the fixed scratch of the linear walk).
-  std::mt19937 rng(777);
-  const std::size_t n = kNamedRecords;
-  for (int round = 0; round < 6; ++round) {
-    std::vector<int32_t> depths = NestedDepths(rng, n, round % 2 == 0 ? 0.6 : 0.95);
-    if (round >= 4) {
-      for (int32_t& d : depths) {
-        if (rng() % 10 == 0) d = std::uniform_int_distribution<int32_t>(-1, 8)(rng);
-      }
-    }
-    std::vector<int32_t> expected;
-    PlainRecursion(depths, 0, 0, static_cast<int32_t>(n) - 1, expected);
-    EXPECT_FALSE(expected.empty());
-    ASSERT_EQ(Walked(depths, 0, 0, static_cast<int32_t>(n) - 1, kUser, kLevel), expected) << "round " << round;
-  }
-}
-
 // ---- Line layout ------------------------------------------------------------
 
 struct LayoutCase {
