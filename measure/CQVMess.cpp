@@ -20,12 +20,9 @@ const QVWCHAR kDetail[] = QV_T("  %40s - %-30s %5d  %9.3lf  %9.3lf  %9.3lf  %9.3
 
 }  // namespace
 
-// An inactive timer sets only its level, user and flag: its other fields are
-// never read (the destructor and operator= look at the flag first). A silent
-// channel costs the channel's one query; the active start goes on out of line.
+// The destructor and operator= of an inactive timer look at its flag first.
 CQVMess::CQVMess(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2)
     : m_ulLevel(ulLevel), m_ulUser(ulUser), m_bActive(0) {
-  // A local class shares the constructor's access to the members.
   struct Active {
     [[gnu::noinline]] static void Start(CQVMess& timer, const QVWCHAR* name1, const QVWCHAR* name2) {
       timer.m_pMessung = nullptr;
@@ -36,21 +33,18 @@ CQVMess::CQVMess(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const Q
       timer.m_bActive = 1;
       {
         CLock hold(qvframe::g_csMess);
-        timer.m_pMessung = CQVMessung::GetMessObject(timer.m_ulUser);
+        timer.m_pMessung = qvmeasure::EnterTable<CQVMessung>(timer.m_ulUser);
         if (timer.m_pMessung == nullptr) {
           // No table to count in: the timer stays as inert as on a silent channel.
           timer.m_bActive = 0;
           return;
         }
         timer.m_pMessStruct = timer.m_pMessung->m_aMess;
-        timer.m_pMessung->m_lDepth = qvmeasure::Raised(timer.m_pMessung->m_lDepth, 1);
       }
-      timer.m_ulStopWatch = OpenStopWatch();
-      if (timer.m_ulStopWatch != 0) StopWatch(timer.m_ulStopWatch, 1);
+      timer.m_ulStopWatch = qvmeasure::StartedStopWatch();
     }
   };
-  if (Is_wPrintf_User_Level_Active(ulUser, ulLevel) == 0) return;
-  Active::Start(*this, pName1, pName2);
+  qvmeasure::StartWhenActive<Active>(*this, ulUser, ulLevel, pName1, pName2);
 }
 
 CQVMess::~CQVMess() {

@@ -117,13 +117,10 @@ class SharedSlotLock {
 
 }  // namespace
 
-// An inactive step sets only its level, user and flag: its other fields are
-// never read (the destructor and operator= look at the flag first). A silent
-// channel costs the channel's one query; the active start goes on out of line.
+// The destructor and operator= of an inactive step look at its flag first.
 CQVMessStep::CQVMessStep(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
                          QVULONG ulValue)
     : m_ulLevel(ulLevel), m_ulUser(ulUser), m_bActive(0) {
-  // A local class shares the constructor's access to the members.
   struct Active {
     [[gnu::noinline]] static void Start(CQVMessStep& step, const QVWCHAR* name1, const QVWCHAR* name2,
                                         QVULONG value) {
@@ -135,21 +132,18 @@ CQVMessStep::CQVMessStep(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1,
       step.m_bActive = 1;
       {
         SharedSlotLock hold(step.m_ulUser);
-        step.m_pMessSteps = CQVMessSteps::GetMessObject(step.m_ulUser);
+        step.m_pMessSteps = qvmeasure::EnterTable<CQVMessSteps>(step.m_ulUser);
         if (step.m_pMessSteps == nullptr) {
           // No table to record in: the step stays as inert as on a silent channel.
           step.m_bActive = 0;
           return;
         }
         step.m_pStep = step.m_pMessSteps->m_aMessStep;
-        step.m_pMessSteps->m_lDepth = qvmeasure::Raised(step.m_pMessSteps->m_lDepth, 1);
       }
-      step.m_ulStopWatch = OpenStopWatch();
-      if (step.m_ulStopWatch != 0) StopWatch(step.m_ulStopWatch, 1);
+      step.m_ulStopWatch = qvmeasure::StartedStopWatch();
     }
   };
-  if (Is_wPrintf_User_Level_Active(ulUser, ulLevel) == 0) return;
-  Active::Start(*this, pName1, pName2, ulValue);
+  qvmeasure::StartWhenActive<Active>(*this, ulUser, ulLevel, pName1, pName2, ulValue);
 }
 
 CQVMessStep::~CQVMessStep() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 
+#include <OrboDaredi/OssirU.h>
 #include <OrboDaredi/zadavud.h>
 #include "platform/Platform.h"
 
@@ -77,6 +78,33 @@ void DetachTable(Table* (&slots)[kRegistrySlots], CCritSec& lock, uint32_t user,
   CLock hold(lock);
   Table*& slot = slots[SlotOf(user)];
   if (slot == table) slot = nullptr;
+}
+
+// The start of both timers. An inactive timer (its channel silent) has set
+// only its level, user and flag, its other fields are never read, and it
+// costs the channel's one query. The active start runs out of line:
+// Active::Start, a local class of the timer's constructor, which shares the
+// constructor's access to the members.
+template <typename Active, typename Timer, typename... Names>
+inline void StartWhenActive(Timer& timer, uint32_t user, uint32_t level, Names... names) {
+  if (Is_wPrintf_User_Level_Active(user, level) == 0) return;
+  Active::Start(timer, names...);
+}
+
+// The user's table with its depth raised by the starting timer, or null when
+// it cannot be allocated. The caller holds the registry's lock.
+template <typename Table>
+Table* EnterTable(uint32_t user) {
+  Table* table = Table::GetMessObject(user);
+  if (table != nullptr) table->m_lDepth = Raised(table->m_lDepth, 1);
+  return table;
+}
+
+// A stopwatch, open and started, or 0 when none is free.
+inline uint32_t StartedStopWatch() {
+  const uint32_t handle = OpenStopWatch();
+  if (handle != 0) StopWatch(handle, 1);
+  return handle;
 }
 
 }  // namespace qvmeasure
