@@ -16,6 +16,7 @@
 #include "checksum/ByteShuffleMmx.h"
 #include "checksum/Crc1615Engine.h"
 #include "checksum/DualCrcFast.h"
+#include "tests/support/TestPeers.h"
 
 #if defined(ORBO_BENCH_BOOST_CRC)
 #include <boost/crc.hpp>
@@ -23,11 +24,6 @@
 #if defined(ORBO_BENCH_ISAL)
 #include <isa-l/crc.h>
 #endif
-
-// Sets the cache of the MMX test, to time the path without MMX as well.
-struct ByteShuffleStuffTestPeer {
-  static uint32_t& Cache() { return ByteShuffleStuff::dw_mmxsupport_already_tested; }
-};
 
 namespace {
 

@@ -14,10 +14,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/Platform.h"
-
-struct ByteShuffleStuffTestPeer {
-  static void SetCache(uint32_t value) { ByteShuffleStuff::dw_mmxsupport_already_tested = value; }
-};
+#include "tests/support/TestPeers.h"
 
 namespace {
 
@@ -72,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<QVULONG> block(offset + input.size());
     QVULONG* start = block.data() + offset;
     if (!input.empty()) std::memcpy(start, input.data(), input.size() * sizeof(uint32_t));
-    ByteShuffleStuffTestPeer::SetCache(way.mmx ? 1u : 0u);
+    ByteShuffleStuffTestPeer::Cache() = way.mmx ? 1u : 0u;
     qvshuffle::testonly::LimitMmxStep(way.step);
     ByteShuffleStuff::SwapUpperBytes(start, static_cast<uint32_t>(input.size()));
     qvshuffle::testonly::LimitMmxStep(MmxStep::Auto);
@@ -86,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(input.empty() || std::memcmp(start, input.data(), input.size() * sizeof(uint32_t)) == 0,
                "a second exchange did not restore the words" + what);
   }
-  ByteShuffleStuffTestPeer::SetCache(0xFFFFFFFFu);
+  ByteShuffleStuffTestPeer::Cache() = 0xFFFFFFFFu;
   return 0;
 }

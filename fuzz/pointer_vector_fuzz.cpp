@@ -15,13 +15,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/Platform.h"
-
-struct CQVPVectorTestPeer {
-  static uint32_t Capacity(const CQVPVector& v) { return v.m_ulMemSize; }
-  static int32_t Step(const CQVPVector& v) { return v.m_lNewMemSize; }
-  static void** Inline(const CQVPVector& v) { return v.m_ppInline; }
-  static uint32_t InlineSize(const CQVPVector& v) { return v.m_ulInlineSize; }
-};
+#include "tests/support/TestPeers.h"
 
 namespace {
 

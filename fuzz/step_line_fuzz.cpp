@@ -17,31 +17,15 @@
 #include <OrboDaredi/OssirU.h>
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
+#include "tests/support/TestPeers.h"
 
 namespace {
 
 // The pair that the records print on, and a pair that stays off.
 constexpr uint32_t kUser = 7;
 constexpr uint32_t kLevel = 3;
-constexpr uint32_t kSilentUser = 499;
-constexpr uint32_t kSilentLevel = 31;
-
-}  // namespace
-
-struct CQVMessStepTestPeer {
-  static void PrintResDebug(tagQVMessStep* record) {
-    CQVMessStep step(kSilentUser, kSilentLevel, nullptr, nullptr);
-    step.PrintResDebug(record);
-  }
-  static void Recurse(tagQVMessStep* records, int32_t depth, int32_t first, int32_t last) {
-    CQVMessStep step(kSilentUser, kSilentLevel, nullptr, nullptr);
-    step.m_pStep = records;
-    step.Recurse(depth, first, last);
-    step.m_pStep = nullptr;
-  }
-};
-
-namespace {
+constexpr uint32_t kSilentUser = CQVMessStepTestPeer::kSilentUser;
+constexpr uint32_t kSilentLevel = CQVMessStepTestPeer::kSilentLevel;
 
 using orbofuzz::FuzzInput;
 using Text = std::basic_string<QVWCHAR>;

@@ -13,10 +13,7 @@
 #include <OrboDaredi/zadavud.h>
 #include "platform/Platform.h"
 #include "tests/support/ChannelCapture.h"
-
-struct CQVMessungTestPeer {
-  static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }
-};
+#include "tests/support/TestPeers.h"
 
 namespace {
 

@@ -28,18 +28,7 @@
 #include "platform/Platform.h"
 #include "samples/SampleConvertPaths.h"
 #include "tests/support/ChannelCapture.h"
-
-struct CQVMessungTestPeer {
-  static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }
-};
-
-struct CQVMessStepsTestPeer {
-  static CQVMessSteps* Slot(uint32_t index) { return CQVMessSteps::m_pMessObj[index]; }
-};
-
-struct CQVPVectorTestPeer {
-  static uint32_t Capacity(const CQVPVector& v) { return v.m_ulMemSize; }
-};
+#include "tests/support/TestPeers.h"
 
 namespace {
 

@@ -11,12 +11,7 @@
 #include <OrboDaredi/ByteShuffleStuff.h>
 #include "checksum/ByteShuffleMmx.h"
 #include "platform/Platform.h"
-
-// Reaches the cache and the private test of ByteShuffleStuff.
-struct ByteShuffleStuffTestPeer {
-  static QVULONG& Cache() { return ByteShuffleStuff::dw_mmxsupport_already_tested; }
-  static bool HasMMXSupport() { return ByteShuffleStuff::HasMMXSupport(); }
-};
+#include "tests/support/TestPeers.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <OrboDaredi/CQVSrcList.h>
 #include "platform/Platform.h"
 #include "tests/support/ChannelCapture.h"
+#include "tests/support/TestPeers.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -31,23 +32,6 @@
 #if defined(ORBO_SWEEP_LSAN)
 #include <sanitizer/lsan_interface.h>
 #endif
-
-struct CQVMessungTestPeer {
-  static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }
-};
-
-struct CQVMessStepsTestPeer {
-  static CQVMessSteps* Slot(uint32_t index) { return CQVMessSteps::m_pMessObj[index]; }
-};
-
-struct CQVPVectorTestPeer {
-  static uint32_t Capacity(const CQVPVector& v) { return v.m_ulMemSize; }
-  static bool OnInline(const CQVPVector& v) { return v.m_ppVector == v.m_ppInline; }
-};
-
-struct CQVSrcListTestPeer {
-  static CQVPVector32& Store(const CQVSrcList& list) { return *list.m_pVector; }
-};
 
 namespace {
 

@@ -8,13 +8,7 @@
 #include <OrboDaredi/CQVMessStep.h>
 #include "frame/ModuleObjects.h"
 #include "tests/support/ChannelCapture.h"
-
-struct CQVMessungTestPeer {
-  static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }
-};
-struct CQVMessStepsTestPeer {
-  static CQVMessSteps* Slot(uint32_t index) { return CQVMessSteps::m_pMessObj[index]; }
-};
+#include "tests/support/TestPeers.h"
 
 namespace {
 

@@ -12,25 +12,7 @@
 #include <OrboDaredi/CQVPVector.h>
 #include "platform/Platform.h"
 #include "tests/support/ChannelCapture.h"
-
-// Reads the vector's protected state and reaches its protected resize.
-struct CQVPVectorTestPeer {
-  static uint32_t Capacity(const CQVPVector& v) { return v.m_ulMemSize; }
-  static int32_t Step(const CQVPVector& v) { return v.m_lNewMemSize; }
-  static void** Inline(const CQVPVector& v) { return v.m_ppInline; }
-  static uint32_t InlineSize(const CQVPVector& v) { return v.m_ulInlineSize; }
-  static bool OnInline(const CQVPVector& v) { return v.m_ppVector == v.m_ppInline; }
-  static int32_t Resize(CQVPVector& v, int32_t delta) { return v.ResizeVector(delta); }
-
-  // Hosts and subclasses see the fields in this order.
-  static_assert(offsetof(CQVPVector, m_lNewMemSize) == 0, "field order");
-  static_assert(offsetof(CQVPVector, m_ulMemSize) > offsetof(CQVPVector, m_lNewMemSize), "field order");
-  static_assert(offsetof(CQVPVector, m_ulCount) > offsetof(CQVPVector, m_ulMemSize), "field order");
-  static_assert(offsetof(CQVPVector, m_ppVector) > offsetof(CQVPVector, m_ulCount), "field order");
-  static_assert(offsetof(CQVPVector, m_ppInline) > offsetof(CQVPVector, m_ppVector), "field order");
-  static_assert(offsetof(CQVPVector, m_ulInlineSize) > offsetof(CQVPVector, m_ppInline), "field order");
-  static_assert(offsetof(CQVPVector, m_ulNext) > offsetof(CQVPVector, m_ulInlineSize), "field order");
-};
+#include "tests/support/TestPeers.h"
 
 namespace {
 

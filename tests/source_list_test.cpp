@@ -10,16 +10,7 @@
 #include <OrboDaredi/CQVSrcList.h>
 #include "platform/Platform.h"
 #include "tests/support/ChannelCapture.h"
-
-struct CQVSrcListTestPeer {
-  static CQVPVector32& Store(const CQVSrcList& list) { return *list.m_pVector; }
-};
-
-struct CQVPVectorTestPeer {
-  static uint32_t Capacity(const CQVPVector& v) { return v.m_ulMemSize; }
-  static int32_t Step(const CQVPVector& v) { return v.m_lNewMemSize; }
-  static bool OnInline(const CQVPVector& v) { return v.m_ppVector == v.m_ppInline; }
-};
+#include "tests/support/TestPeers.h"
 
 namespace {
 

@@ -19,37 +19,13 @@
 #include "platform/Platform.h"
 #include "platform/text16/Text16.h"
 #include "tests/support/ChannelCapture.h"
+#include "tests/support/TestPeers.h"
 
 namespace {
 
 // A pair that no test switches on: steps made on it are inert.
-constexpr uint32_t kSilentUser = 499;
-constexpr uint32_t kSilentLevel = 31;
-
-}  // namespace
-
-struct CQVMessStepsTestPeer {
-  static CQVMessSteps* Slot(uint32_t index) { return CQVMessSteps::m_pMessObj[index]; }
-};
-
-struct CQVMessStepTestPeer {
-  // Runs Recurse over a table of the test's own, through a step that is
-  // otherwise inert.
-  static void Recurse(tagQVMessStep* records, int32_t depth, int32_t first, int32_t last) {
-    CQVMessStep step(kSilentUser, kSilentLevel, nullptr, nullptr);
-    step.m_pStep = records;
-    step.Recurse(depth, first, last);
-    step.m_pStep = nullptr;
-  }
-  static void PrintResDebug(tagQVMessStep* record) {
-    CQVMessStep step(kSilentUser, kSilentLevel, nullptr, nullptr);
-    step.PrintResDebug(record);
-  }
-  static CQVMessSteps* Table(const CQVMessStep& step) { return step.m_pMessSteps; }
-  static int32_t Active(const CQVMessStep& step) { return step.m_bActive; }
-};
-
-namespace {
+constexpr uint32_t kSilentUser = CQVMessStepTestPeer::kSilentUser;
+constexpr uint32_t kSilentLevel = CQVMessStepTestPeer::kSilentLevel;
 
 using orbotest::ChannelCapture;
 using orbotest::MaskTimes;

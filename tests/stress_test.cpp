@@ -32,18 +32,7 @@
 #include <OrboDaredi/QVSampleConvert.h>
 #include "platform/Platform.h"
 #include "tests/support/ChannelCapture.h"
-
-struct CQVMessungTestPeer {
-  static CQVMessung* Slot(uint32_t index) { return CQVMessung::m_pMessObj[index]; }
-};
-
-struct CQVMessStepsTestPeer {
-  static CQVMessSteps* Slot(uint32_t index) { return CQVMessSteps::m_pMessObj[index]; }
-};
-
-struct ByteShuffleStuffTestPeer {
-  static void SetCache(uint32_t value) { ByteShuffleStuff::dw_mmxsupport_already_tested = value; }
-};
+#include "tests/support/TestPeers.h"
 
 namespace {
 
@@ -439,7 +428,7 @@ TEST(StressChannel, SinkThatTimesWhileAnotherThreadReportsNeverDeadlocks) {
 
 TEST(StressStatelessRoutines, ManyThreadsGetTheSingleThreadedAnswers) {
   // The MMX test is made afresh, by all threads at once.
-  ByteShuffleStuffTestPeer::SetCache(0xFFFFFFFFu);
+  ByteShuffleStuffTestPeer::Cache() = 0xFFFFFFFFu;
   std::vector<unsigned char> bytes(4096);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 37 + (i >> 5));
   std::vector<float> floats(1000);

@@ -1,0 +1,33 @@
+// Test support: a fresh library state for every test that touches the
+// module-wide objects.
+#ifndef ORBO_TESTS_FRESHLIBRARY_H
+#define ORBO_TESTS_FRESHLIBRARY_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include <OrboDaredi/CQVMess.h>
+#include <OrboDaredi/CQVMessStep.h>
+#include "platform/Platform.h"
+
+namespace orbotest {
+
+// Clears the seam's injected failures and releases every table of both
+// timer registries.
+inline void ResetLibraryState() {
+  qvp::testonly::Reset();
+  for (uint32_t i = 0; i < CQVMessung::kRegistrySlots; ++i) CQVMessung::DeleteMessObject(i);
+  for (uint32_t i = 0; i < CQVMessSteps::kRegistrySlots; ++i) CQVMessSteps::DeleteMessObject(i);
+}
+
+// A test that starts and ends on a fresh library state.
+class FreshLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetLibraryState(); }
+  void TearDown() override { ResetLibraryState(); }
+};
+
+}  // namespace orbotest
+
+#endif
