@@ -13,6 +13,7 @@
 #include <OrboDaredi/zadavud.h>
 #include "platform/Platform.h"
 #include "tests/support/ChannelCapture.h"
+#include "tests/support/FreshLibrary.h"
 #include "tests/support/TestPeers.h"
 
 namespace {
@@ -61,15 +62,11 @@ DetailNumbers ParseDetail(const std::string& line) {
   return n;
 }
 
-class AggregatedTimerTest : public ::testing::Test {
+class AggregatedTimerTest : public orbotest::FreshLibraryTest {
  protected:
   void SetUp() override {
+    FreshLibraryTest::SetUp();
     capture.Activate(kUser, kLevel);
-    qvp::testonly::Reset();
-  }
-  void TearDown() override {
-    qvp::testonly::Reset();
-    for (uint32_t i = 0; i < CQVMessung::kRegistrySlots; ++i) CQVMessung::DeleteMessObject(i);
   }
 
   static constexpr uint32_t kUser = 7;

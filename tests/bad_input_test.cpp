@@ -28,6 +28,7 @@
 #include "platform/Platform.h"
 #include "samples/SampleConvertPaths.h"
 #include "tests/support/ChannelCapture.h"
+#include "tests/support/FreshLibrary.h"
 #include "tests/support/TestPeers.h"
 
 namespace {
@@ -57,9 +58,7 @@ class BadInput : public ::testing::Test {
 
  public:
   void Fresh() {
-    qvp::testonly::Reset();
-    for (uint32_t i = 0; i < CQVMessung::kRegistrySlots; ++i) CQVMessung::DeleteMessObject(i);
-    for (uint32_t i = 0; i < CQVMessSteps::kRegistrySlots; ++i) CQVMessSteps::DeleteMessObject(i);
+    orbotest::ResetLibraryState();
     capture.Clear();
   }
 

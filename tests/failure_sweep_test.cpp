@@ -19,6 +19,7 @@
 #include <OrboDaredi/CQVSrcList.h>
 #include "platform/Platform.h"
 #include "tests/support/ChannelCapture.h"
+#include "tests/support/FreshLibrary.h"
 #include "tests/support/TestPeers.h"
 
 #if defined(__has_feature)
@@ -108,15 +109,7 @@ void SweepEveryKind() {
   }
 }
 
-class FailureSweep : public ::testing::Test {
- protected:
-  void SetUp() override { qvp::testonly::Reset(); }
-  void TearDown() override {
-    qvp::testonly::Reset();
-    for (uint32_t i = 0; i < CQVMessung::kRegistrySlots; ++i) CQVMessung::DeleteMessObject(i);
-    for (uint32_t i = 0; i < CQVMessSteps::kRegistrySlots; ++i) CQVMessSteps::DeleteMessObject(i);
-  }
-};
+class FailureSweep : public orbotest::FreshLibraryTest {};
 
 constexpr uint32_t kUser = 11;
 constexpr uint32_t kLevel = 2;

@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/text16/Text16.h"
 #include "tests/support/ChannelCapture.h"
+#include "tests/support/FreshLibrary.h"
 #include "tests/support/TestPeers.h"
 
 namespace {
@@ -100,15 +101,11 @@ void PlainRecursion(const std::vector<int32_t>& depths, int64_t d, int32_t first
   }
 }
 
-class StepTimerTest : public ::testing::Test {
+class StepTimerTest : public orbotest::FreshLibraryTest {
  protected:
   void SetUp() override {
+    FreshLibraryTest::SetUp();
     capture.Activate(kUser, kLevel);
-    qvp::testonly::Reset();
-  }
-  void TearDown() override {
-    qvp::testonly::Reset();
-    for (uint32_t i = 0; i < CQVMessSteps::kRegistrySlots; ++i) CQVMessSteps::DeleteMessObject(i);
   }
 
   static constexpr uint32_t kUser = 9;
