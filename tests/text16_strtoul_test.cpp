@@ -200,50 +200,7 @@ TEST(WideToUInt32, SeededRandomFieldsMatchTheCLibrary) {
   EXPECT_EQ(mismatches, 0u) << "first: " << first;
 }
 
-// ---- Against the dividing reference ------------------------------------------
-// The parser decides overflow by multiplying in 64 bits; the loop it had
-// before, with a division per digit, is kept here as the reference.
-
-unsigned ReferenceDigit(QVWCHAR c) {
-  if (c >= QVWCHAR('0') && c <= QVWCHAR('9')) return static_cast<unsigned>(c - QVWCHAR('0'));
-  if (c >= QVWCHAR('a') && c <= QVWCHAR('z')) return static_cast<unsigned>(c - QVWCHAR('a')) + 10;
-  if (c >= QVWCHAR('A') && c <= QVWCHAR('Z')) return static_cast<unsigned>(c - QVWCHAR('A')) + 10;
-  return 36;
-}
-
-Parsed DividingReference(const WideString& text, int base) {
-  const QVWCHAR* start = text.c_str();
-  if (base < 0 || base == 1 || base > 36) return {0, 0};
-  const QVWCHAR* p = start;
-  while (*p == QVWCHAR(' ') || (*p >= QVWCHAR('\t') && *p <= QVWCHAR('\r'))) ++p;
-  bool negative = false;
-  if (*p == QVWCHAR('+') || *p == QVWCHAR('-')) {
-    negative = *p == QVWCHAR('-');
-    ++p;
-  }
-  if ((base == 0 || base == 16) && p[0] == QVWCHAR('0') && (p[1] == QVWCHAR('x') || p[1] == QVWCHAR('X')) &&
-      ReferenceDigit(p[2]) < 16) {
-    p += 2;
-    base = 16;
-  } else if (base == 0) {
-    base = p[0] == QVWCHAR('0') ? 8 : 10;
-  }
-  const unsigned radix = static_cast<unsigned>(base);
-  const QVWCHAR* digits = p;
-  uint32_t value = 0;
-  bool overflow = false;
-  for (unsigned d = ReferenceDigit(*p); d < radix; d = ReferenceDigit(*++p)) {
-    if (value > (UINT32_MAX - d) / radix) {
-      overflow = true;
-    } else {
-      value = value * radix + d;
-    }
-  }
-  if (p == digits) return {0, 0};
-  const std::size_t consumed = static_cast<std::size_t>(p - start);
-  if (overflow) return {UINT32_MAX, consumed};
-  return {negative ? 0u - value : value, consumed};
-}
+// ---- Overflow decisions and digit runs against the oracle ------------------
 
 // v written in base, with upper- or lower-case letters.
 WideString InBase(uint64_t v, unsigned base, bool upper) {
@@ -263,12 +220,9 @@ TEST(WideToUInt32, OverflowAtEveryBaseAndLastDigitMatchesTheReference) {
   std::size_t mismatches = 0;
   std::string first;
   auto check = [&](const WideString& text, int base) {
-    const Parsed want = DividingReference(text, base);
-    const Parsed oracle = Expected(text, base);
+    const Parsed want = Expected(text, base);
     const Parsed got = Ours(text, base);
-    const bool same = got.value == want.value && got.consumed == want.consumed && got.value == oracle.value &&
-                      got.consumed == oracle.consumed;
-    if (!same && mismatches++ == 0) first = Describe(text, base);
+    if ((want.value != got.value || want.consumed != got.consumed) && mismatches++ == 0) first = Describe(text, base);
   };
   for (unsigned base = 2; base <= 36; ++base) {
     const uint64_t pivot = UINT32_MAX / base;
@@ -318,7 +272,7 @@ TEST(WideToUInt32, SeededRandomDigitRunsMatchTheReference) {
       text += InBase(d, 36, random() % 2 == 0);
     }
     if (random() % 4 == 0) text.push_back(static_cast<QVWCHAR>(random() % 0x80));
-    const Parsed want = DividingReference(text, base);
+    const Parsed want = Expected(text, base);
     const Parsed got = Ours(text, base);
     if ((want.value != got.value || want.consumed != got.consumed) && mismatches++ == 0) first = Describe(text, base);
   }
