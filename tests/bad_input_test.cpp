@@ -18,12 +18,8 @@
 #include <OrboDaredi/CQVPVector.h>
 #include <OrboDaredi/CQVSrcList.h>
 #include <OrboDaredi/QVDisplayVector.h>
-#include <OrboDaredi/QVGetCRC1615.h>
-#include <OrboDaredi/QVGuidText.h>
-#include <OrboDaredi/QVMultiString.h>
 #include <OrboDaredi/QVSampleConvert.h>
 #include <OrboDaredi/zadavud.h>
-#include "checksum/CQVDualCRC.h"
 #include "frame/ModuleObjects.h"
 #include "platform/Platform.h"
 #include "samples/SampleConvertPaths.h"
@@ -651,134 +647,6 @@ const Row kSampleRows[] = {
 };
 
 TEST_F(BadInput, SampleConversion) { RunTable(*this, kSampleRows); }
-
-// ---- Dual CRC ------------------------------------------------------------------------
-
-const Row kCrcRows[] = {
-    {"an unbuilt engine answers 0xFFFFFFFF without reading the data",
-     [](BadInput&) {
-       const uint32_t widths[][2] = {{7, 15}, {16, 17}, {25, 8}, {33, 8}, {0, 0}, {8, 0}, {0xFFFFFFFFu, 8}};
-       for (const auto& w : widths) {
-         const CQVDualCRC engine(w[0], 0x1021, w[1], 0x8123);
-         EXPECT_EQ(engine.m_ulMask1 | engine.m_ulMask2 | engine.m_aulTable1[1] | engine.m_aulTable2[1], 0u);
-         // A null buffer with any length: the answer comes before any read.
-         EXPECT_EQ(engine.GetCRC(nullptr, 0xFFFFFFFFu), 0xFFFFFFFFu) << w[0] << ", " << w[1];
-         EXPECT_EQ(engine.GetCRC(nullptr, 0), 0xFFFFFFFFu);
-       }
-     }},
-    {"a length of 0 reads nothing and gives 0",
-     [](BadInput&) {
-       EXPECT_EQ(QV_GetCRC1615(nullptr, 0), 0u);
-       const CQVDualCRC engine(8, 0x07, 8, 0x07);
-       EXPECT_EQ(engine.GetCRC(nullptr, 0), 0u);
-     }},
-    {"0xFFFFFFFF is never a genuine result of QV_GetCRC1615 (bit 16 is 0)",
-     [](BadInput&) {
-       std::vector<unsigned char> bytes(64);
-       for (uint32_t seed = 0; seed < 2000; ++seed) {
-         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>((seed * 131 + i * 7) >> 3);
-         EXPECT_EQ(QV_GetCRC1615(bytes.data(), seed % 65) & 0x10000u, 0u);
-       }
-     }},
-};
-
-TEST_F(BadInput, DualCrc) { RunTable(*this, kCrcRows); }
-
-// ---- Multi-strings -------------------------------------------------------------------
-
-const Row kMultiStringRows[] = {
-    {"a null list: QV_MStrlen 0xFFFFFFFF, QV_MStrFind null",
-     [](BadInput&) {
-       EXPECT_EQ(QV_MStrlen(nullptr), 0xFFFFFFFFu);
-       EXPECT_EQ(QV_MStrFind(nullptr, QV_T("a")), nullptr);
-     }},
-    {"a null pattern: null",
-     [](BadInput&) {
-       const QVWCHAR list[] = {QVWCHAR('a'), 0, 0};
-       EXPECT_EQ(QV_MStrFind(list, nullptr), nullptr);
-     }},
-    {"an empty list: QV_MStrlen 0xFFFFFFFF, QV_MStrFind null",
-     [](BadInput&) {
-       const QVWCHAR empty[] = {0};
-       EXPECT_EQ(QV_MStrlen(empty), 0xFFFFFFFFu);
-       EXPECT_EQ(QV_MStrFind(empty, QV_T("")), nullptr);
-     }},
-    {"QV_MStrcpy with a null side touches nothing and gives the destination",
-     [](BadInput&) {
-       QVWCHAR dst[4] = {7, 7, 7, 7};
-       const QVWCHAR src[] = {QVWCHAR('a'), 0, 0};
-       EXPECT_EQ(QV_MStrcpy(nullptr, src), nullptr);
-       EXPECT_EQ(QV_MStrcpy(dst, nullptr), dst);
-       EXPECT_EQ(dst[0], 7);
-     }},
-};
-
-TEST_F(BadInput, MultiStrings) { RunTable(*this, kMultiStringRows); }
-
-// ---- GUID text -------------------------------------------------------------------------
-
-std::vector<QVWCHAR> Exact(const char* text) {
-  std::vector<QVWCHAR> out;
-  for (const char* p = text; *p != 0; ++p) out.push_back(static_cast<QVWCHAR>(*p));
-  out.push_back(0);
-  return out;
-}
-
-void ExpectGuid(const GUID& g, uint32_t d1, uint16_t d2, uint16_t d3, std::vector<uint8_t> d4) {
-  EXPECT_EQ(g.Data1, d1);
-  EXPECT_EQ(g.Data2, d2);
-  EXPECT_EQ(g.Data3, d3);
-  EXPECT_EQ(std::vector<uint8_t>(g.Data4, g.Data4 + 8), d4);
-}
-
-const Row kGuidRows[] = {
-    {"no digits at a field's position gives 0 there; every field is assigned",
-     [](BadInput&) {
-       GUID g;
-       std::memset(&g, 0x5A, sizeof g);
-       const std::vector<QVWCHAR> text = Exact("zzzzzzzz-zzzz-zzzz-zz-zz-zz-zz-zz-zz-zz-zz");
-       QV_AToGUID(g, text.data());
-       ExpectGuid(g, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0});
-     }},
-    {"a value too large for 32 bits gives all ones cut to the field",
-     [](BadInput&) {
-       GUID g;
-       const std::vector<QVWCHAR> text = Exact("123456789-123456789-123456789-123456789-123");
-       QV_AToGUID(g, text.data());
-       // Each field reads its own run from its fixed position; a hyphen
-       // before the digits is a minus sign, which an overflow leaves unused.
-       EXPECT_EQ(g.Data1, 0xFFFFFFFFu);
-       EXPECT_EQ(g.Data2, 0xFFFFu);
-     }},
-    {"a text shorter than the layout: fields past its zero get 0 and nothing beyond it is read",
-     [](BadInput&) {
-       GUID g;
-       std::memset(&g, 0x5A, sizeof g);
-       const std::vector<QVWCHAR> text = Exact("00112233-4455");  // exactly sized: ASan sees any over-read
-       QV_AToGUID(g, text.data());
-       ExpectGuid(g, 0x00112233u, 0x4455, 0, {0, 0, 0, 0, 0, 0, 0, 0});
-       const std::vector<QVWCHAR> empty = Exact("");
-       QV_AToGUID(g, empty.data());
-       ExpectGuid(g, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0});
-     }},
-    {"a braced text is read at the fixed positions: Data1 0, hyphens as minus signs",
-     [](BadInput&) {
-       GUID g;
-       const std::vector<QVWCHAR> text = Exact("{00112233-4455-6677-88-99-AA-BB-CC-DD-EE-FF}");
-       QV_AToGUID(g, text.data());
-       EXPECT_EQ(g.Data1, 0u);
-       EXPECT_EQ(g.Data2, static_cast<uint16_t>(0u - 0x4455u));
-     }},
-    {"a null text assigns 0 to every field",
-     [](BadInput&) {
-       GUID g;
-       std::memset(&g, 0x5A, sizeof g);
-       QV_AToGUID(g, nullptr);
-       ExpectGuid(g, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0});
-     }},
-};
-
-TEST_F(BadInput, GuidText) { RunTable(*this, kGuidRows); }
 
 // ---- Vector dump -----------------------------------------------------------------------
 

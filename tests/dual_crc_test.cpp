@@ -344,4 +344,34 @@ INSTANTIATE_TEST_SUITE_P(Engines, DualCrcEnginePathTest, ::testing::ValuesIn(Eng
                            return std::string(param.param.pair.name) + PathName(param.param.path);
                          });
 
+// ---- Bad input ---------------------------------------------------------------
+
+// An unbuilt engine answers 0xFFFFFFFF without reading the data.
+TEST(DualCrcBadInput, AnUnbuiltEngineAnswersAllOnesWithoutReadingTheData) {
+  const uint32_t widths[][2] = {{7, 15}, {16, 17}, {25, 8}, {33, 8}, {0, 0}, {8, 0}, {0xFFFFFFFFu, 8}};
+  for (const auto& w : widths) {
+    const CQVDualCRC engine(w[0], 0x1021, w[1], 0x8123);
+    EXPECT_EQ(engine.m_ulMask1 | engine.m_ulMask2 | engine.m_aulTable1[1] | engine.m_aulTable2[1], 0u);
+    // A null buffer with any length: the answer comes before any read.
+    EXPECT_EQ(engine.GetCRC(nullptr, 0xFFFFFFFFu), 0xFFFFFFFFu) << w[0] << ", " << w[1];
+    EXPECT_EQ(engine.GetCRC(nullptr, 0), 0xFFFFFFFFu);
+  }
+}
+
+// A length of 0 reads nothing and gives 0.
+TEST(DualCrcBadInput, ALengthOfZeroReadsNothingAndGivesZero) {
+  EXPECT_EQ(QV_GetCRC1615(nullptr, 0), 0u);
+  const CQVDualCRC engine(8, 0x07, 8, 0x07);
+  EXPECT_EQ(engine.GetCRC(nullptr, 0), 0u);
+}
+
+// 0xFFFFFFFF is never a genuine result of QV_GetCRC1615 (bit 16 is 0).
+TEST(DualCrcBadInput, AllOnesIsNeverAGenuineResult) {
+  std::vector<unsigned char> bytes(64);
+  for (uint32_t seed = 0; seed < 2000; ++seed) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>((seed * 131 + i * 7) >> 3);
+    EXPECT_EQ(QV_GetCRC1615(bytes.data(), seed % 65) & 0x10000u, 0u);
+  }
+}
+
 }  // namespace

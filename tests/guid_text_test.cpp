@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <OrboDaredi/QVGuidText.h>
 #include "platform/text16/Text16.h"
@@ -340,6 +341,71 @@ TEST(AToGUID, WriterTextKeepsTheFirstThreeFields) {
     ASSERT_EQ(back.Data4[6], 0);
     ASSERT_EQ(back.Data4[7], 0);
   }
+}
+
+// ---- Bad input ---------------------------------------------------------------
+
+std::vector<QVWCHAR> Exact(const char* text) {
+  std::vector<QVWCHAR> out;
+  for (const char* p = text; *p != 0; ++p) out.push_back(static_cast<QVWCHAR>(*p));
+  out.push_back(0);
+  return out;
+}
+
+void ExpectGuid(const GUID& g, uint32_t d1, uint16_t d2, uint16_t d3, std::vector<uint8_t> d4) {
+  EXPECT_EQ(g.Data1, d1);
+  EXPECT_EQ(g.Data2, d2);
+  EXPECT_EQ(g.Data3, d3);
+  EXPECT_EQ(std::vector<uint8_t>(g.Data4, g.Data4 + 8), d4);
+}
+
+// No digits at a field's position gives 0 there; every field is assigned.
+TEST(GuidTextBadInput, NoDigitsAtAFieldGiveZeroThereAndEveryFieldIsAssigned) {
+  GUID g;
+  std::memset(&g, 0x5A, sizeof g);
+  const std::vector<QVWCHAR> text = Exact("zzzzzzzz-zzzz-zzzz-zz-zz-zz-zz-zz-zz-zz-zz");
+  QV_AToGUID(g, text.data());
+  ExpectGuid(g, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+// A value too large for 32 bits gives all ones cut to the field.
+TEST(GuidTextBadInput, AValueTooLargeForThirtyTwoBitsGivesAllOnesCutToTheField) {
+  GUID g;
+  const std::vector<QVWCHAR> text = Exact("123456789-123456789-123456789-123456789-123");
+  QV_AToGUID(g, text.data());
+  // Each field reads its own run from its fixed position; a hyphen
+  // before the digits is a minus sign, which an overflow leaves unused.
+  EXPECT_EQ(g.Data1, 0xFFFFFFFFu);
+  EXPECT_EQ(g.Data2, 0xFFFFu);
+}
+
+// A text shorter than the layout: fields past its zero get 0 and nothing beyond it is read.
+TEST(GuidTextBadInput, ATextShorterThanTheLayoutReadsNothingBeyondItsZero) {
+  GUID g;
+  std::memset(&g, 0x5A, sizeof g);
+  const std::vector<QVWCHAR> text = Exact("00112233-4455");  // exactly sized: ASan sees any over-read
+  QV_AToGUID(g, text.data());
+  ExpectGuid(g, 0x00112233u, 0x4455, 0, {0, 0, 0, 0, 0, 0, 0, 0});
+  const std::vector<QVWCHAR> empty = Exact("");
+  QV_AToGUID(g, empty.data());
+  ExpectGuid(g, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+// A braced text is read at the fixed positions: Data1 0, hyphens as minus signs.
+TEST(GuidTextBadInput, ABracedTextIsReadAtTheFixedPositions) {
+  GUID g;
+  const std::vector<QVWCHAR> text = Exact("{00112233-4455-6677-88-99-AA-BB-CC-DD-EE-FF}");
+  QV_AToGUID(g, text.data());
+  EXPECT_EQ(g.Data1, 0u);
+  EXPECT_EQ(g.Data2, static_cast<uint16_t>(0u - 0x4455u));
+}
+
+// A null text assigns 0 to every field.
+TEST(GuidTextBadInput, ANullTextAssignsZeroToEveryField) {
+  GUID g;
+  std::memset(&g, 0x5A, sizeof g);
+  QV_AToGUID(g, nullptr);
+  ExpectGuid(g, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0});
 }
 
 }  // namespace

@@ -296,4 +296,34 @@ TEST(MStrFind, AgreesWithTheRulesOnRandomLists) {
   EXPECT_GT(matches, 400) << "the random cases should exercise matches as well as misses";
 }
 
+// ---- Bad input ---------------------------------------------------------------
+
+// A null list: QV_MStrlen 0xFFFFFFFF, QV_MStrFind null.
+TEST(MultiStringBadInput, ANullListHasNoLengthAndNoMatch) {
+  EXPECT_EQ(QV_MStrlen(nullptr), 0xFFFFFFFFu);
+  EXPECT_EQ(QV_MStrFind(nullptr, QV_T("a")), nullptr);
+}
+
+// A null pattern: null.
+TEST(MultiStringBadInput, ANullPatternFindsNothing) {
+  const QVWCHAR list[] = {QVWCHAR('a'), 0, 0};
+  EXPECT_EQ(QV_MStrFind(list, nullptr), nullptr);
+}
+
+// An empty list: QV_MStrlen 0xFFFFFFFF, QV_MStrFind null.
+TEST(MultiStringBadInput, AnEmptyListHasNoLengthAndNoMatch) {
+  const QVWCHAR empty[] = {0};
+  EXPECT_EQ(QV_MStrlen(empty), 0xFFFFFFFFu);
+  EXPECT_EQ(QV_MStrFind(empty, QV_T("")), nullptr);
+}
+
+// QV_MStrcpy with a null side touches nothing and gives the destination.
+TEST(MultiStringBadInput, CopyWithANullSideTouchesNothing) {
+  QVWCHAR dst[4] = {7, 7, 7, 7};
+  const QVWCHAR src[] = {QVWCHAR('a'), 0, 0};
+  EXPECT_EQ(QV_MStrcpy(nullptr, src), nullptr);
+  EXPECT_EQ(QV_MStrcpy(dst, nullptr), dst);
+  EXPECT_EQ(dst[0], 7);
+}
+
 }  // namespace
