@@ -18,11 +18,9 @@
 #include <OrboDaredi/CQVPVector.h>
 #include <OrboDaredi/CQVSrcList.h>
 #include <OrboDaredi/QVDisplayVector.h>
-#include <OrboDaredi/QVSampleConvert.h>
 #include <OrboDaredi/zadavud.h>
 #include "frame/ModuleObjects.h"
 #include "platform/Platform.h"
-#include "samples/SampleConvertPaths.h"
 #include "tests/support/ChannelCapture.h"
 #include "tests/support/FreshLibrary.h"
 #include "tests/support/TestPeers.h"
@@ -565,88 +563,6 @@ const Row kListRows[] = {
 };
 
 TEST_F(BadInput, SourceList) { RunTable(*this, kListRows); }
-
-// ---- Audio sample conversion -------------------------------------------------------
-
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// The same rows on every path that this build and processor offer.
-void ForEachPath(void (*check)()) {
-  using qvsamples::testonly::ConvertPath;
-  for (ConvertPath path : {ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2}) {
-    if (!qvsamples::testonly::ForceConvertPath(path)) continue;
-    SCOPED_TRACE(static_cast<int>(path));
-    check();
-  }
-  qvsamples::testonly::ForceConvertPath(ConvertPath::Automatic);
-}
-
-const Row kSampleRows[] = {
-    {"out-of-range and infinite floats are clipped and counted; NaN is 0, uncounted",
-     [](BadInput&) {
-       ForEachPath([] {
-         const std::vector<float> in = {1e30f, -1e30f, kInf, -kInf, kNaN, 2.0f, -2.0f, 0.25f};
-         std::vector<int16_t> out(in.size(), 77);
-         EXPECT_EQ(QV_FloatToShort(in.data(), out.data(), static_cast<uint32_t>(in.size())), 6u);
-         EXPECT_EQ(out, (std::vector<int16_t>{32767, -32768, 32767, -32768, 0, 32767, -32768, 8192}));
-         QVULONG peak = 1;
-         EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), static_cast<uint32_t>(in.size()), 1.0f, &peak), 6u);
-         EXPECT_EQ(peak, 16384u);
-       });
-     }},
-    {"a NaN or infinite gain: every sample NaN (0) or clipped",
-     [](BadInput&) {
-       ForEachPath([] {
-         const std::vector<float> in = {0.5f, -0.5f, 0.0f};
-         std::vector<int16_t> out(in.size(), 77);
-         QVULONG peak = 1;
-         EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), 3, kNaN, &peak), 0u);
-         EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 0}));
-         EXPECT_EQ(peak, 0u);
-         EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), 2, kInf, &peak), 2u);
-         EXPECT_EQ(out[0], 32767);
-         EXPECT_EQ(out[1], -32768);
-       });
-     }},
-    {"a count of 0 touches no buffer but still writes the peak",
-     [](BadInput&) {
-       ForEachPath([] {
-         QVULONG peak = 0xDEADBEEFu;
-         EXPECT_EQ(QV_FloatToShort(nullptr, nullptr, 0), 0u);
-         EXPECT_EQ(QV_FadeFloatToShort(nullptr, nullptr, 0, 1.0f, &peak), 0u);
-         EXPECT_EQ(peak, 0u);
-         EXPECT_EQ(QV_FadeShort(nullptr, nullptr, 0, 1.0f), 0u);
-         QV_ShortToFloat(nullptr, nullptr, 0);
-         EXPECT_EQ(QV_FadeShortToFloat(nullptr, nullptr, 0, 1.0f), 0u);
-       });
-     }},
-    {"QV_FadeShort wraps instead of clipping; a NaN or huge gain gives the factor 0",
-     [](BadInput&) {
-       ForEachPath([] {
-         const std::vector<int16_t> in = {20000, -20000, 32767, -32768};
-         std::vector<int16_t> out(in.size());
-         EXPECT_EQ(QV_FadeShort(in.data(), out.data(), 4, 2.0f), 25536u);
-         EXPECT_EQ(out, (std::vector<int16_t>{-25536, 25536, -2, 0}));
-         EXPECT_EQ(QV_FadeShort(in.data(), out.data(), 4, kNaN), 0u);
-         EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 0, 0}));
-         EXPECT_EQ(QV_FadeShort(in.data(), out.data(), 4, 1e30f), 0u);
-         EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 0, 0}));
-       });
-     }},
-    {"the widening conversions cannot go out of range",
-     [](BadInput&) {
-       ForEachPath([] {
-         const std::vector<int16_t> in = {32767, -32768};
-         std::vector<float> out(2);
-         QV_ShortToFloat(in.data(), out.data(), 2);
-         EXPECT_EQ(out, (std::vector<float>{0.999969482421875f, -1.0f}));
-         EXPECT_EQ(QV_FadeShortToFloat(in.data(), out.data(), 2, 1.0f), 16384u);
-       });
-     }},
-};
-
-TEST_F(BadInput, SampleConversion) { RunTable(*this, kSampleRows); }
 
 // ---- Vector dump -----------------------------------------------------------------------
 

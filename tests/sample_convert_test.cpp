@@ -685,4 +685,83 @@ TEST(SampleConvertDispatch, ForcingAPathMakesItActiveAndAutomaticRestoresTheBest
   EXPECT_EQ(qvsamples::testonly::ActiveConvertPath(), best);
 }
 
+// ---- Bad input ---------------------------------------------------------------
+
+// The same rows on every path that this build and processor offer.
+void ForEachPath(void (*check)()) {
+  using qvsamples::testonly::ConvertPath;
+  for (ConvertPath path : {ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2}) {
+    if (!qvsamples::testonly::ForceConvertPath(path)) continue;
+    SCOPED_TRACE(static_cast<int>(path));
+    check();
+  }
+  qvsamples::testonly::ForceConvertPath(ConvertPath::Automatic);
+}
+
+// Out-of-range and infinite floats are clipped and counted; NaN is 0, uncounted.
+TEST(SampleConvertBadInput, OutOfRangeAndInfiniteFloatsAreClippedAndCountedNaNIsZero) {
+  ForEachPath([] {
+    const std::vector<float> in = {1e30f, -1e30f, kInf, -kInf, kNaN, 2.0f, -2.0f, 0.25f};
+    std::vector<int16_t> out(in.size(), 77);
+    EXPECT_EQ(QV_FloatToShort(in.data(), out.data(), static_cast<uint32_t>(in.size())), 6u);
+    EXPECT_EQ(out, (std::vector<int16_t>{32767, -32768, 32767, -32768, 0, 32767, -32768, 8192}));
+    QVULONG peak = 1;
+    EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), static_cast<uint32_t>(in.size()), 1.0f, &peak), 6u);
+    EXPECT_EQ(peak, 16384u);
+  });
+}
+
+// A NaN or infinite gain: every sample NaN (0) or clipped.
+TEST(SampleConvertBadInput, ANaNOrInfiniteGainGivesZeroOrClippedSamples) {
+  ForEachPath([] {
+    const std::vector<float> in = {0.5f, -0.5f, 0.0f};
+    std::vector<int16_t> out(in.size(), 77);
+    QVULONG peak = 1;
+    EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), 3, kNaN, &peak), 0u);
+    EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 0}));
+    EXPECT_EQ(peak, 0u);
+    EXPECT_EQ(QV_FadeFloatToShort(in.data(), out.data(), 2, kInf, &peak), 2u);
+    EXPECT_EQ(out[0], 32767);
+    EXPECT_EQ(out[1], -32768);
+  });
+}
+
+// A count of 0 touches no buffer but still writes the peak.
+TEST(SampleConvertBadInput, ACountOfZeroTouchesNoBufferButStillWritesThePeak) {
+  ForEachPath([] {
+    QVULONG peak = 0xDEADBEEFu;
+    EXPECT_EQ(QV_FloatToShort(nullptr, nullptr, 0), 0u);
+    EXPECT_EQ(QV_FadeFloatToShort(nullptr, nullptr, 0, 1.0f, &peak), 0u);
+    EXPECT_EQ(peak, 0u);
+    EXPECT_EQ(QV_FadeShort(nullptr, nullptr, 0, 1.0f), 0u);
+    QV_ShortToFloat(nullptr, nullptr, 0);
+    EXPECT_EQ(QV_FadeShortToFloat(nullptr, nullptr, 0, 1.0f), 0u);
+  });
+}
+
+// QV_FadeShort wraps instead of clipping; a NaN or huge gain gives the factor 0.
+TEST(SampleConvertBadInput, FadeShortWrapsAndANaNOrHugeGainGivesTheFactorZero) {
+  ForEachPath([] {
+    const std::vector<int16_t> in = {20000, -20000, 32767, -32768};
+    std::vector<int16_t> out(in.size());
+    EXPECT_EQ(QV_FadeShort(in.data(), out.data(), 4, 2.0f), 25536u);
+    EXPECT_EQ(out, (std::vector<int16_t>{-25536, 25536, -2, 0}));
+    EXPECT_EQ(QV_FadeShort(in.data(), out.data(), 4, kNaN), 0u);
+    EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(QV_FadeShort(in.data(), out.data(), 4, 1e30f), 0u);
+    EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 0, 0}));
+  });
+}
+
+// The widening conversions cannot go out of range.
+TEST(SampleConvertBadInput, TheWideningConversionsCannotGoOutOfRange) {
+  ForEachPath([] {
+    const std::vector<int16_t> in = {32767, -32768};
+    std::vector<float> out(2);
+    QV_ShortToFloat(in.data(), out.data(), 2);
+    EXPECT_EQ(out, (std::vector<float>{0.999969482421875f, -1.0f}));
+    EXPECT_EQ(QV_FadeShortToFloat(in.data(), out.data(), 2, 1.0f), 16384u);
+  });
+}
+
 }  // namespace
