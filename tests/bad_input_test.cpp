@@ -15,7 +15,6 @@
 #include <OrboDaredi/CQVMessStep.h>
 #include <OrboDaredi/CQVPVector.h>
 #include <OrboDaredi/CQVSrcList.h>
-#include <OrboDaredi/QVDisplayVector.h>
 #include <OrboDaredi/zadavud.h>
 #include "frame/ModuleObjects.h"
 #include "platform/Platform.h"
@@ -561,29 +560,6 @@ const Row kListRows[] = {
 };
 
 TEST_F(BadInput, SourceList) { RunTable(*this, kListRows); }
-
-// ---- Vector dump -----------------------------------------------------------------------
-
-const Row kDumpRows[] = {
-    {"a selector outside 1 to 3: caption and line end only, the data never read",
-     [](BadInput& t) {
-       for (uint32_t format : {0u, 1u, 4u, 0xFFFFFFFFu}) {
-         for (uint32_t size : {0u, 2u, 4u}) {
-           if (format >= 1 && format <= 3 && size >= 1 && size <= 3) continue;
-           t.capture.Clear();
-           QVDisplayVector(QV_T("V:"), kUser, kLevel, nullptr, 1000, format, size);
-           EXPECT_EQ(t.capture.Texts(), (std::vector<std::string>{"V:", "\r\n"})) << format << ", " << size;
-         }
-       }
-     }},
-    {"a count of 0: caption and line end",
-     [](BadInput& t) {
-       QVDisplayVector(QV_T("%s%d"), kUser, kLevel, nullptr, 0, 1, 1);
-       EXPECT_EQ(t.capture.Texts(), (std::vector<std::string>{"%s%d", "\r\n"}));
-     }},
-};
-
-TEST_F(BadInput, VectorDump) { RunTable(*this, kDumpRows); }
 
 // ---- Guard-page allocator -----------------------------------------------------------------
 

@@ -244,4 +244,26 @@ TEST(VectorDump, RandomWordsAgreeWithTheOracles) {
   EXPECT_EQ(Calls(capture), Dump("w", binary));
 }
 
+// ---- Bad input ---------------------------------------------------------------
+
+// A selector outside 1 to 3: caption and line end only, the data never read.
+TEST(VectorDumpBadInput, ASelectorOutsideOneToThreePrintsCaptionAndLineEndOnly) {
+  ChannelCapture capture;
+  for (uint32_t format : {0u, 1u, 4u, 0xFFFFFFFFu}) {
+    for (uint32_t size : {0u, 2u, 4u}) {
+      if (format >= 1 && format <= 3 && size >= 1 && size <= 3) continue;
+      capture.Clear();
+      QVDisplayVector(QV_T("V:"), kUser, kLevel, nullptr, 1000, format, size);
+      EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"V:", "\r\n"})) << format << ", " << size;
+    }
+  }
+}
+
+// A count of 0: caption and line end.
+TEST(VectorDumpBadInput, ACountOfZeroPrintsCaptionAndLineEnd) {
+  ChannelCapture capture;
+  QVDisplayVector(QV_T("%s%d"), kUser, kLevel, nullptr, 0, 1, 1);
+  EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"%s%d", "\r\n"}));
+}
+
 }  // namespace
