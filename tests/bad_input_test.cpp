@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <OrboDaredi/ByteShuffleStuff.h>
-#include <OrboDaredi/CQVGallog.h>
 #include <OrboDaredi/CQVMess.h>
 #include <OrboDaredi/CQVMessStep.h>
 #include <OrboDaredi/CQVPVector.h>
@@ -560,61 +559,5 @@ const Row kListRows[] = {
 };
 
 TEST_F(BadInput, SourceList) { RunTable(*this, kListRows); }
-
-// ---- Guard-page allocator -----------------------------------------------------------------
-
-const Row kGuardRows[] = {
-    {"a size of 0 gives null and reserves nothing",
-     [](BadInput&) {
-       const long before = qvp::testonly::LiveReservations();
-       CQVGallog allocator;
-       EXPECT_EQ(allocator.GAllog(0), nullptr);
-       EXPECT_EQ(GAllog(0), nullptr);
-       EXPECT_EQ(qvp::testonly::LiveReservations(), before);
-     }},
-    {"a failed reservation gives null; nothing committed, nothing left reserved",
-     [](BadInput&) {
-       const long before = qvp::testonly::LiveReservations();
-       qvp::testonly::FailNthCall(Fault::PageReserve, 1);
-       EXPECT_EQ(GAllog(100), nullptr);
-       EXPECT_EQ(qvp::testonly::CallCount(Fault::PageCommit), 0u);
-       EXPECT_EQ(qvp::testonly::LiveReservations(), before);
-     }},
-    {"a failed commit gives null and the reservation back",
-     [](BadInput&) {
-       const long before = qvp::testonly::LiveReservations();
-       qvp::testonly::FailNthCall(Fault::PageCommit, 1);
-       CQVGallog allocator;
-       EXPECT_EQ(allocator.GAllog(100), nullptr);
-       EXPECT_EQ(qvp::testonly::LiveReservations(), before);
-     }},
-    {"a size whose pages do not fit 32 bits gives null and reserves nothing",
-     [](BadInput&) {
-       const long before = qvp::testonly::LiveReservations();
-       for (uint32_t size : {0xFFFFFFFFu, 0xFFFFFFFFu - qvp::PageSize(), 0xFFFFFFFFu - 2 * qvp::PageSize() + 1}) {
-         EXPECT_EQ(GAllog(size), nullptr) << size;
-       }
-       EXPECT_EQ(qvp::testonly::CallCount(Fault::PageReserve), 0u);
-       EXPECT_EQ(qvp::testonly::LiveReservations(), before);
-     }},
-    {"GFreeg of null does nothing; of a pointer that starts no block, nothing is reported",
-     [](BadInput& t) {
-       const long before = qvp::testonly::LiveReservations();
-       GFreeg(nullptr);
-       CQVGallog allocator;
-       allocator.GFreeg(nullptr);
-       void* block = GAllog(10);
-       ASSERT_NE(block, nullptr);
-       int local = 0;
-       GFreeg(&local);
-       allocator.GFreeg(static_cast<unsigned char*>(block) + 8);
-       EXPECT_EQ(qvp::testonly::LiveReservations(), before + 1) << "the block is still there";
-       GFreeg(block);
-       EXPECT_EQ(qvp::testonly::LiveReservations(), before);
-       EXPECT_TRUE(t.capture.Texts().empty());
-     }},
-};
-
-TEST_F(BadInput, GuardPageAllocator) { RunTable(*this, kGuardRows); }
 
 }  // namespace

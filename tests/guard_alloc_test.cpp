@@ -16,6 +16,7 @@
 
 #include <OrboDaredi/CQVGallog.h>
 #include "platform/Platform.h"
+#include "tests/support/ChannelCapture.h"
 
 #if !GTEST_OS_WINDOWS
 #include <sys/mman.h>
@@ -453,9 +454,11 @@ TEST_F(GuardAllocTest, FreeingNullDoesNothing) {
 }
 
 // A pointer that starts no live block must leave every mapping alone: a
-// blind release would unmap a live block, the stack or the heap.
+// blind release would unmap a live block, the stack or the heap. Nor is it
+// reported on the channel.
 TEST_F(GuardAllocTest, FreeingAPointerThatStartsNoBlockChangesNothing) {
   const uint32_t p = Page();
+  orbotest::ChannelCapture capture;
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
     const uint32_t size = 3 * p;
@@ -487,6 +490,7 @@ TEST_F(GuardAllocTest, FreeingAPointerThatStartsNoBlockChangesNothing) {
     form.release(block);
     EXPECT_EQ(qvp::testonly::LiveReservations(), before - 1);
   }
+  EXPECT_TRUE(capture.Texts().empty());
 }
 
 // ---------------------------------------------------------------------------
