@@ -12,6 +12,7 @@
 #include <OrboDaredi/CQVPVector.h>
 #include "platform/Platform.h"
 #include "tests/support/ChannelCapture.h"
+#include "tests/support/FreshLibrary.h"
 #include "tests/support/TestPeers.h"
 
 namespace {
@@ -861,6 +862,174 @@ TEST(InlineVectorTest, Vector4MovesToABlockOf36AtTheFourthItem) {
   EXPECT_EQ(36u, Peer::Capacity(v));
   EXPECT_NE(Peer::Inline(v), v.GetVector());
   ExpectItems(v, Items("ABCD"));
+}
+
+// ---- Bad input ---------------------------------------------------------------
+
+int g_items[100];
+
+// A vector of each class with the same three items A B C.
+template <typename Vector>
+struct ThreeItems {
+  Vector v;
+  ThreeItems() {
+    for (int i = 0; i < 3; ++i) v.AddObject(&g_items[i]);
+  }
+};
+
+struct VectorSnapshot {
+  std::vector<void*> items;
+  void** array;
+  uint32_t capacity;
+  uint32_t cursor;
+  bool operator==(const VectorSnapshot& o) const {
+    return items == o.items && array == o.array && capacity == o.capacity && cursor == o.cursor;
+  }
+};
+
+VectorSnapshot SnapshotOf(CQVPVector& v) {
+  VectorSnapshot s{{}, v.GetVector(), CQVPVectorTestPeer::Capacity(v), v.GetNext()};
+  for (uint32_t i = 0; i < v.GetObjectCount(); ++i) s.items.push_back(v.GetObjectW(i));
+  return s;
+}
+
+// One refused call on a vector holding A B C, with its result as a number.
+struct RefusedCall {
+  const char* call;
+  int64_t (*make)(CQVPVector& v);
+  int64_t result;
+};
+
+void* const kAbsent = &g_items[50];
+const RefusedCall kRefusedCalls[] = {
+    {"AddObject(null)", [](CQVPVector& v) -> int64_t { return v.AddObject(nullptr); }, 0},
+    {"InsertObject(A, null)", [](CQVPVector& v) -> int64_t { return v.InsertObject(&g_items[0], nullptr); }, 0},
+    {"InsertObject(absent, X)", [](CQVPVector& v) -> int64_t { return v.InsertObject(kAbsent, &g_items[9]); }, 0},
+    {"InsertObject(null, X)", [](CQVPVector& v) -> int64_t { return v.InsertObject(nullptr, &g_items[9]); }, 0},
+    {"DelObject(absent)", [](CQVPVector& v) -> int64_t { return v.DelObject(kAbsent); }, 0},
+    {"DelObject(null)", [](CQVPVector& v) -> int64_t { return v.DelObject(nullptr); }, 0},
+    {"CutObject(absent)", [](CQVPVector& v) -> int64_t { return v.CutObject(kAbsent); }, 0},
+    {"CutObject(null)", [](CQVPVector& v) -> int64_t { return v.CutObject(nullptr); }, 0},
+    {"FindObject(absent)", [](CQVPVector& v) -> int64_t { return v.FindObject(kAbsent); }, 0},
+    {"FindObject(null)", [](CQVPVector& v) -> int64_t { return v.FindObject(nullptr); }, 0},
+    {"GetIndex(absent)", [](CQVPVector& v) -> int64_t { return v.GetIndex(kAbsent); }, 0xFFFFFFFF},
+    {"GetIndex(null)", [](CQVPVector& v) -> int64_t { return v.GetIndex(nullptr); }, 0xFFFFFFFF},
+    {"GetObjectW(count)", [](CQVPVector& v) -> int64_t { return v.GetObjectW(3) != nullptr; }, 0},
+    {"GetObjectW(0xFFFFFFFF)", [](CQVPVector& v) -> int64_t { return v.GetObjectW(0xFFFFFFFFu) != nullptr; }, 0},
+    {"SetNext(count)", [](CQVPVector& v) -> int64_t { return v.SetNext(3); }, 0},
+    {"SetNext(0xFFFFFFFF)", [](CQVPVector& v) -> int64_t { return v.SetNext(0xFFFFFFFFu); }, 0},
+    {"Next at the end", [](CQVPVector& v) -> int64_t {
+       v.SetNext(2);
+       v.Next();
+       return v.Next() != nullptr;
+     }, 0},
+    {"Skip at the end", [](CQVPVector& v) -> int64_t {
+       v.SetNext(2);
+       v.Skip();
+       return v.Skip();
+     }, 0},
+};
+
+template <typename Vector>
+void CheckRefusedCalls() {
+  for (const RefusedCall& c : kRefusedCalls) {
+    SCOPED_TRACE(c.call);
+    ThreeItems<Vector> three;
+    // The cursor moves only in the rows that set it up; compare after that.
+    VectorSnapshot before = SnapshotOf(three.v);
+    const int64_t result = c.make(three.v);
+    EXPECT_EQ(result, c.result);
+    VectorSnapshot after = SnapshotOf(three.v);
+    if (std::string(c.call).find("at the end") != std::string::npos) {
+      EXPECT_EQ(after.cursor, 3u) << "the cursor stays at the end";
+      after.cursor = before.cursor;
+    }
+    EXPECT_TRUE(after == before) << "refused input changes nothing";
+  }
+}
+
+template <typename Vector>
+void CheckExhaustedHeap() {
+  Vector v;
+  // Fill up to the point where the next item needs a growth (at once for a
+  // plain vector, which has no array yet).
+  uint32_t n = 0;
+  while (CQVPVectorTestPeer::Capacity(v) != 0 && v.GetObjectCount() + 1 < CQVPVectorTestPeer::Capacity(v)) {
+    v.AddObject(&g_items[n++]);
+  }
+  const VectorSnapshot before = SnapshotOf(v);
+  qvp::testonly::FailNthCall(Fault::HeapBlock, 1);
+  EXPECT_EQ(v.AddObject(&g_items[90]), 0) << "a failed growth";
+  qvp::testonly::FailNthCall(Fault::HeapBlock, 1);
+  if (v.GetObjectCount() > 0) {
+    EXPECT_EQ(v.InsertObject(v.GetObjectW(0), &g_items[91]), 0);
+  }
+  qvp::testonly::FailNthCall(Fault::HeapBlock, 0);
+  EXPECT_TRUE(SnapshotOf(v) == before) << "the old array still in use, unchanged";
+}
+
+// Starts and ends on a fresh library state: no failure armed.
+class PointerVectorBadInput : public orbotest::FreshLibraryTest {};
+
+// Refused input changes nothing (every class).
+TEST_F(PointerVectorBadInput, RefusedInputChangesNothingInEveryClass) {
+  CheckRefusedCalls<CQVPVector>();
+  CheckRefusedCalls<CQVPVector4>();
+  CheckRefusedCalls<CQVPVector8>();
+  CheckRefusedCalls<CQVPVector16>();
+  CheckRefusedCalls<CQVPVector32>();
+}
+
+// Exhausted heap: a failed growth gives 0 and changes nothing (every class).
+TEST_F(PointerVectorBadInput, AFailedGrowthGivesZeroAndChangesNothingInEveryClass) {
+  CheckExhaustedHeap<CQVPVector>();
+  CheckExhaustedHeap<CQVPVector4>();
+  CheckExhaustedHeap<CQVPVector8>();
+  CheckExhaustedHeap<CQVPVector16>();
+  CheckExhaustedHeap<CQVPVector32>();
+}
+
+// Exhausted heap: a failed shrink is ignored, the removal stands.
+TEST_F(PointerVectorBadInput, AFailedShrinkIsIgnoredAndTheRemovalStands) {
+  CQVPVector v;
+  for (int i = 0; i < 64; ++i) v.AddObject(&g_items[i % 100]);  // 96 slots
+  const uint32_t capacity = CQVPVectorTestPeer::Capacity(v);
+  ASSERT_EQ(capacity, 96u);
+  qvp::testonly::FailNthCall(Fault::HeapBlock, 1);
+  EXPECT_EQ(v.CutObject(&g_items[0]), 1);
+  EXPECT_EQ(v.GetObjectCount(), 63u);
+  EXPECT_EQ(CQVPVectorTestPeer::Capacity(v), capacity) << "the array keeps its larger size";
+  qvp::testonly::FailNthCall(Fault::HeapBlock, 1);
+  EXPECT_EQ(v.DeleteAll(), 1);
+  EXPECT_EQ(v.GetObjectCount(), 0u);
+  EXPECT_EQ(CQVPVectorTestPeer::Capacity(v), capacity);
+  EXPECT_EQ(v.GetVector()[0], nullptr);
+}
+
+// A plain vector that never grew behaves as empty.
+TEST_F(PointerVectorBadInput, APlainVectorThatNeverGrewBehavesAsEmpty) {
+  CQVPVector v;
+  EXPECT_EQ(v.GetVector(), nullptr);
+  EXPECT_EQ(v.FindObject(&g_items[0]), 0);
+  EXPECT_EQ(v.GetIndex(&g_items[0]), 0xFFFFFFFFu);
+  EXPECT_EQ(v.DelObject(&g_items[0]), 0);
+  EXPECT_EQ(v.CutObject(&g_items[0]), 0);
+  EXPECT_EQ(v.InsertObject(&g_items[0], &g_items[1]), 0);
+  EXPECT_EQ(v.GetObjectW(0), nullptr);
+  EXPECT_EQ(v.Next(), nullptr);
+  EXPECT_EQ(v.Skip(), 0);
+  EXPECT_EQ(v.SetNext(0), 0);
+  EXPECT_EQ(v.DeleteAll(), 1);
+  EXPECT_EQ(v.GetObjectCount(), 0u);
+  EXPECT_EQ(v.GetVector(), nullptr);
+  v.Display();
+}
+
+// No operation writes a message.
+TEST_F(PointerVectorBadInput, NoOperationWritesAMessage) {
+  orbotest::ChannelCapture capture;
+  CheckRefusedCalls<CQVPVector8>();
+  EXPECT_TRUE(capture.Texts().empty());
 }
 
 }  // namespace
