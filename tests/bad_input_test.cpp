@@ -12,8 +12,6 @@
 #include <OrboDaredi/ByteShuffleStuff.h>
 #include <OrboDaredi/CQVMess.h>
 #include <OrboDaredi/CQVMessStep.h>
-#include <OrboDaredi/CQVPVector.h>
-#include <OrboDaredi/CQVSrcList.h>
 #include <OrboDaredi/zadavud.h>
 #include "frame/ModuleObjects.h"
 #include "platform/Platform.h"
@@ -288,112 +286,5 @@ const Row kStepRows[] = {
 };
 
 TEST_F(BadInput, StepTimers) { RunTable(*this, kStepRows); }
-
-// ---- Source list -----------------------------------------------------------------
-
-tagQVSrc Record(int32_t tag) {
-  tagQVSrc r{};
-  r.File[0] = QVWCHAR('f');
-  r.TLPos = tag;
-  return r;
-}
-
-struct ListOfThree {
-  CQVSrcList* list = CQVSrcList::Create();
-  std::vector<tagQVSrc*> records;
-  ListOfThree() {
-    for (int i = 0; i < 3; ++i) {
-      const tagQVSrc r = Record(i);
-      list->AddSrc(&r);
-      records.push_back(list->GetSrc(static_cast<uint32_t>(i)));
-    }
-  }
-  ~ListOfThree() { list->Destroy(); }
-  ListOfThree(const ListOfThree&) = delete;
-  ListOfThree& operator=(const ListOfThree&) = delete;
-  std::vector<tagQVSrc*> Now() const {
-    std::vector<tagQVSrc*> now;
-    for (uint32_t i = 0; list->GetSrc(i) != nullptr; ++i) now.push_back(list->GetSrc(i));
-    return now;
-  }
-};
-
-const Row kListRows[] = {
-    {"an index at or past the count: false or null, nothing changes",
-     [](BadInput&) {
-       for (uint32_t index : {3u, 4u, 0xFFFFFFFFu}) {
-         ListOfThree three;
-         tagQVSrc* mine = new tagQVSrc(Record(9));
-         EXPECT_EQ(three.list->GetSrc(index), nullptr);
-         EXPECT_FALSE(three.list->DeleteSrc(index));
-         EXPECT_FALSE(three.list->InsertSrc(index, mine));
-         EXPECT_FALSE(three.list->ReplaceSrc(index, mine));
-         EXPECT_EQ(three.Now(), three.records);
-         delete mine;  // refused, so still the caller's
-       }
-     }},
-    {"an empty list refuses InsertSrc and DeleteSrc",
-     [](BadInput&) {
-       CQVSrcList* list = CQVSrcList::Create();
-       tagQVSrc* mine = new tagQVSrc(Record(1));
-       EXPECT_FALSE(list->InsertSrc(0, mine));
-       EXPECT_FALSE(list->DeleteSrc(0));
-       EXPECT_EQ(list->GetSrc(0), nullptr);
-       delete mine;
-       list->Destroy();
-     }},
-    {"a null record: false, nothing changes",
-     [](BadInput&) {
-       ListOfThree three;
-       EXPECT_FALSE(three.list->AddSrc(nullptr));
-       EXPECT_FALSE(three.list->InsertSrc(0, nullptr));
-       EXPECT_FALSE(three.list->ReplaceSrc(0, nullptr));
-       EXPECT_EQ(three.Now(), three.records);
-     }},
-    {"a record that already stands in the list is refused (it would be released twice)",
-     [](BadInput&) {
-       ListOfThree three;
-       EXPECT_FALSE(three.list->InsertSrc(0, three.records[2]));
-       EXPECT_FALSE(three.list->ReplaceSrc(0, three.records[1]));
-       EXPECT_EQ(three.Now(), three.records);
-     }},
-    {"exhausted memory: Create gives null and leaves nothing allocated",
-     [](BadInput&) {
-       for (uint32_t n : {1u, 2u}) {
-         qvp::testonly::FailNthCall(Fault::GlobalAllocate, n);
-         EXPECT_EQ(CQVSrcList::Create(), nullptr) << "allocation " << n;
-       }
-     }},
-    {"exhausted memory: AddSrc and InsertSrc give false with the list unchanged",
-     [](BadInput&) {
-       ListOfThree three;
-       const tagQVSrc r = Record(7);
-       qvp::testonly::FailNthCall(Fault::GlobalAllocate, 1);
-       EXPECT_FALSE(three.list->AddSrc(&r));
-       EXPECT_EQ(three.Now(), three.records);
-       // Fill the inline slots, so that the next record needs a heap block.
-       for (int i = 3; i < 31; ++i) {
-         const tagQVSrc more = Record(i);
-         ASSERT_TRUE(three.list->AddSrc(&more));
-       }
-       const std::vector<tagQVSrc*> full = three.Now();
-       qvp::testonly::FailNthCall(Fault::HeapBlock, 1);
-       EXPECT_FALSE(three.list->AddSrc(&r));
-       tagQVSrc* mine = new tagQVSrc(Record(8));
-       qvp::testonly::FailNthCall(Fault::HeapBlock, 1);
-       EXPECT_FALSE(three.list->InsertSrc(0, mine));
-       EXPECT_EQ(three.Now(), full);
-       delete mine;
-     }},
-    {"nothing is printed on failure",
-     [](BadInput& t) {
-       ListOfThree three;
-       three.list->DeleteSrc(99);
-       three.list->AddSrc(nullptr);
-       EXPECT_TRUE(t.capture.Texts().empty());
-     }},
-};
-
-TEST_F(BadInput, SourceList) { RunTable(*this, kListRows); }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <OrboDaredi/CQVSrcList.h>
 #include "platform/Platform.h"
 #include "tests/support/ChannelCapture.h"
+#include "tests/support/FreshLibrary.h"
 #include "tests/support/TestPeers.h"
 
 namespace {
@@ -463,6 +464,112 @@ TEST_F(SourceListDisplayTest, EveryRecordInListOrder) {
     EXPECT_EQ(names[i], row.substr(row.size() - 11, 9)) << row;
   }
   EXPECT_EQ(kBorder + "\r\n", shown[8]);
+}
+
+// ---- Bad input ---------------------------------------------------------------
+
+struct ListOfThree {
+  CQVSrcList* list = CQVSrcList::Create();
+  std::vector<tagQVSrc*> records;
+  ListOfThree() {
+    for (int i = 0; i < 3; ++i) {
+      const tagQVSrc r = Record(i);
+      list->AddSrc(&r);
+      records.push_back(list->GetSrc(static_cast<uint32_t>(i)));
+    }
+  }
+  ~ListOfThree() { list->Destroy(); }
+  ListOfThree(const ListOfThree&) = delete;
+  ListOfThree& operator=(const ListOfThree&) = delete;
+  std::vector<tagQVSrc*> Now() const {
+    std::vector<tagQVSrc*> now;
+    for (uint32_t i = 0; list->GetSrc(i) != nullptr; ++i) now.push_back(list->GetSrc(i));
+    return now;
+  }
+};
+
+// Starts and ends on a fresh library state: no failure armed.
+class SourceListBadInput : public orbotest::FreshLibraryTest {};
+
+// An index at or past the count: false or null, nothing changes.
+TEST_F(SourceListBadInput, AnIndexAtOrPastTheCountIsRefusedAndChangesNothing) {
+  for (uint32_t index : {3u, 4u, 0xFFFFFFFFu}) {
+    ListOfThree three;
+    tagQVSrc* mine = new tagQVSrc(Record(9));
+    EXPECT_EQ(three.list->GetSrc(index), nullptr);
+    EXPECT_FALSE(three.list->DeleteSrc(index));
+    EXPECT_FALSE(three.list->InsertSrc(index, mine));
+    EXPECT_FALSE(three.list->ReplaceSrc(index, mine));
+    EXPECT_EQ(three.Now(), three.records);
+    delete mine;  // refused, so still the caller's
+  }
+}
+
+// An empty list refuses InsertSrc and DeleteSrc.
+TEST_F(SourceListBadInput, AnEmptyListRefusesInsertAndDelete) {
+  CQVSrcList* list = CQVSrcList::Create();
+  tagQVSrc* mine = new tagQVSrc(Record(1));
+  EXPECT_FALSE(list->InsertSrc(0, mine));
+  EXPECT_FALSE(list->DeleteSrc(0));
+  EXPECT_EQ(list->GetSrc(0), nullptr);
+  delete mine;
+  list->Destroy();
+}
+
+// A null record: false, nothing changes.
+TEST_F(SourceListBadInput, ANullRecordIsRefusedAndChangesNothing) {
+  ListOfThree three;
+  EXPECT_FALSE(three.list->AddSrc(nullptr));
+  EXPECT_FALSE(three.list->InsertSrc(0, nullptr));
+  EXPECT_FALSE(three.list->ReplaceSrc(0, nullptr));
+  EXPECT_EQ(three.Now(), three.records);
+}
+
+// A record that already stands in the list is refused (it would be released twice).
+TEST_F(SourceListBadInput, ARecordAlreadyInTheListIsRefused) {
+  ListOfThree three;
+  EXPECT_FALSE(three.list->InsertSrc(0, three.records[2]));
+  EXPECT_FALSE(three.list->ReplaceSrc(0, three.records[1]));
+  EXPECT_EQ(three.Now(), three.records);
+}
+
+// Exhausted memory: Create gives null and leaves nothing allocated.
+TEST_F(SourceListBadInput, CreateOnExhaustedMemoryGivesNullAndLeavesNothing) {
+  for (uint32_t n : {1u, 2u}) {
+    qvp::testonly::FailNthCall(Fault::GlobalAllocate, n);
+    EXPECT_EQ(CQVSrcList::Create(), nullptr) << "allocation " << n;
+  }
+}
+
+// Exhausted memory: AddSrc and InsertSrc give false with the list unchanged.
+TEST_F(SourceListBadInput, AddAndInsertOnExhaustedMemoryGiveFalseWithTheListUnchanged) {
+  ListOfThree three;
+  const tagQVSrc r = Record(7);
+  qvp::testonly::FailNthCall(Fault::GlobalAllocate, 1);
+  EXPECT_FALSE(three.list->AddSrc(&r));
+  EXPECT_EQ(three.Now(), three.records);
+  // Fill the inline slots, so that the next record needs a heap block.
+  for (int i = 3; i < 31; ++i) {
+    const tagQVSrc more = Record(i);
+    ASSERT_TRUE(three.list->AddSrc(&more));
+  }
+  const std::vector<tagQVSrc*> full = three.Now();
+  qvp::testonly::FailNthCall(Fault::HeapBlock, 1);
+  EXPECT_FALSE(three.list->AddSrc(&r));
+  tagQVSrc* mine = new tagQVSrc(Record(8));
+  qvp::testonly::FailNthCall(Fault::HeapBlock, 1);
+  EXPECT_FALSE(three.list->InsertSrc(0, mine));
+  EXPECT_EQ(three.Now(), full);
+  delete mine;
+}
+
+// Nothing is printed on failure.
+TEST_F(SourceListBadInput, NothingIsPrintedOnFailure) {
+  ChannelCapture capture;
+  ListOfThree three;
+  three.list->DeleteSrc(99);
+  three.list->AddSrc(nullptr);
+  EXPECT_TRUE(capture.Texts().empty());
 }
 
 }  // namespace
