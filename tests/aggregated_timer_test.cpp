@@ -15,6 +15,7 @@
 #include "tests/support/ChannelCapture.h"
 #include "tests/support/FreshLibrary.h"
 #include "tests/support/TestPeers.h"
+#include "tests/support/StopWatches.h"
 
 namespace {
 
@@ -510,6 +511,122 @@ TEST_F(AggregatedTimerTest, ThreadsOfDifferentUsersEachGetTheirOwnReports) {
     EXPECT_EQ(reports[u], kRounds) << "user " << 100 + u;
     EXPECT_EQ(CQVMessungTestPeer::Slot(100 + u), nullptr);
   }
+}
+
+// ---- Bad input ---------------------------------------------------------------
+
+const std::string kAggregatedInvalid = "CQVMess::~CQVMess() -> Invalid StopWatch-Handle (== 0) !!!\r\n";
+const QVWCHAR kOuter[] = QV_T("Outer");
+const QVWCHAR kPart[] = QV_T("part");
+
+// Distinct name strings that stay put: records belong to pairs of addresses.
+const QVWCHAR* NameNumber(uint32_t i) {
+  static QVWCHAR names[600][8];
+  QVWCHAR* name = names[i % 600];
+  const char digits[] = "pair";
+  for (int k = 0; k < 4; ++k) name[k] = static_cast<QVWCHAR>(digits[k]);
+  name[4] = static_cast<QVWCHAR>('0' + i / 100 % 10);
+  name[5] = static_cast<QVWCHAR>('0' + i / 10 % 10);
+  name[6] = static_cast<QVWCHAR>('0' + i % 10);
+  name[7] = 0;
+  return name;
+}
+
+// Bad input starts from the pair kUser/kLevel on (and 0/6, where the
+// invalid-stopwatch lines go), no failure armed and a fresh library state.
+class AggregatedTimerBadInput : public orbotest::FreshLibraryTest {
+ protected:
+  void SetUp() override {
+    FreshLibraryTest::SetUp();
+    capture.Activate(kUser, kLevel);
+    capture.Activate(0, 6);
+  }
+
+  static constexpr uint32_t kUser = 21;
+  static constexpr uint32_t kLevel = 4;
+  static constexpr uint32_t kSilentLevel = 30;
+  orbotest::ChannelCapture capture;
+};
+
+// Channel not active at construction: no effect, nothing printed.
+TEST_F(AggregatedTimerBadInput, AnInactiveChannelAtConstructionHasNoEffect) {
+  { CQVMess silent(kUser, kSilentLevel, kOuter, kPart); }
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+  EXPECT_TRUE(capture.Texts().empty());
+}
+
+// No stopwatch: the invalid-handle line on 0/6, nothing recorded, the depth stays.
+TEST_F(AggregatedTimerBadInput, WithoutAStopWatchTheInvalidHandleLineComesAndTheDepthStays) {
+  {
+    orbotest::AllStopWatchesTaken taken;
+    CQVMess timer(kUser, kLevel, kOuter, kPart);
+  }
+  const std::vector<orbotest::ChannelLine> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].user, 0u);
+  EXPECT_EQ(lines[0].level, 6u);
+  EXPECT_EQ(lines[0].text, kAggregatedInvalid);
+  const CQVMessung* table = CQVMessungTestPeer::Slot(kUser);
+  ASSERT_NE(table, nullptr) << "neither reported nor released";
+  EXPECT_EQ(table->m_lDepth, 1);
+  EXPECT_EQ(table->m_ulUsed, 0u);
+  // Later timers of the user add records but print no report.
+  { CQVMess later(kUser, kLevel, kOuter, kPart); }
+  EXPECT_EQ(capture.Texts().size(), 1u);
+  EXPECT_EQ(table->m_ulUsed, 1u);
+}
+
+// Full table: a new pair records nothing, the depth still falls and the report comes.
+TEST_F(AggregatedTimerBadInput, AFullTableRecordsNoNewPairButTheReportComes) {
+  {
+    CQVMess outer(kUser, kLevel, kOuter, kPart);
+    for (uint32_t i = 0; i < CQVMessung::kMaxUsed; ++i) CQVMess inner(kUser, kLevel, NameNumber(i), kPart);
+    const CQVMessung* table = CQVMessungTestPeer::Slot(kUser);
+    ASSERT_EQ(table->m_ulUsed, CQVMessung::kMaxUsed);
+    { CQVMess extra(kUser, kLevel, NameNumber(500), kPart); }
+    EXPECT_EQ(table->m_ulUsed, CQVMessung::kMaxUsed);
+    EXPECT_EQ(table->m_lDepth, 1);
+  }
+  // Header, the summary of the last record made, and 198 detail lines;
+  // the outer pair has no record and shows nowhere.
+  const std::vector<std::string> texts = capture.Texts();
+  ASSERT_EQ(texts.size(), 1u + CQVMessung::kMaxUsed);
+  EXPECT_EQ(texts[1].find("Outer"), std::string::npos);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+}
+
+// Start without memory for the timer: null, and Stop accepts null.
+TEST_F(AggregatedTimerBadInput, StartWithoutMemoryGivesNullAndStopAcceptsNull) {
+  qvp::testonly::FailNthCall(qvp::testonly::Fault::GlobalAllocate, 1);
+  CQVMess* timer = CQVMess::Start(kUser, kLevel, kOuter, kPart);
+  EXPECT_EQ(timer, nullptr);
+  EXPECT_EQ(CQVMess::Stop(timer), nullptr);
+  qvp::testonly::FailNthCall(qvp::testonly::Fault::GlobalAllocate, 1);
+  EXPECT_EQ(StartCQVMess(kUser, kLevel, kOuter, kPart), nullptr);
+  EXPECT_EQ(StopCQVMess(nullptr), 0);
+  EXPECT_TRUE(capture.Texts().empty());
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+}
+
+// The report raises an exception: swallowed, the table released, the stop completes.
+TEST_F(AggregatedTimerBadInput, AnExceptionFromTheReportIsSwallowedAndTheTableReleased) {
+  capture.ThrowOnCall(2);
+  CQVMess* timer = CQVMess::Start(kUser, kLevel, kOuter, kPart);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_NO_THROW(EXPECT_EQ(CQVMess::Stop(timer), nullptr));
+  EXPECT_EQ(capture.Texts().size(), 1u) << "the header got out, the summary threw";
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+}
+
+// No memory for a new table: GetMessObject gives null and the timer stays inert.
+TEST_F(AggregatedTimerBadInput, NoMemoryForANewTableLeavesTheTimerInert) {
+  qvp::testonly::FailNthCall(qvp::testonly::Fault::GlobalAllocate, 1);
+  EXPECT_EQ(CQVMessung::GetMessObject(kUser), nullptr);
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+  qvp::testonly::FailNthCall(qvp::testonly::Fault::GlobalAllocate, 1);
+  { CQVMess timer(kUser, kLevel, kOuter, kPart); }
+  EXPECT_EQ(CQVMessungTestPeer::Slot(kUser), nullptr);
+  EXPECT_TRUE(capture.Texts().empty());
 }
 
 }  // namespace

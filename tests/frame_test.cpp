@@ -9,6 +9,7 @@
 #include "frame/ModuleObjects.h"
 #include "tests/support/ChannelCapture.h"
 #include "tests/support/TestPeers.h"
+#include "tests/support/FreshLibrary.h"
 
 namespace {
 
@@ -74,6 +75,38 @@ TEST(LibraryFrameTest, TheFirstAttachClearsWithoutReleasing) {
   EXPECT_EQ(replacement.m_ulUsed, orphan->m_ulUsed);
   orphan->~CQVMessung();
   ::operator delete(orphan);
+}
+
+// ---- Bad input ---------------------------------------------------------------
+
+const QVWCHAR kOuter[] = QV_T("Outer");
+const QVWCHAR kPart[] = QV_T("part");
+
+// Bad input starts from the pair kUser/kLevel on (and 0/6, where the
+// invalid-stopwatch lines go), no failure armed and a fresh library state.
+class LibraryFrameBadInput : public orbotest::FreshLibraryTest {
+ protected:
+  void SetUp() override {
+    FreshLibraryTest::SetUp();
+    capture.Activate(kUser, kLevel);
+    capture.Activate(0, 6);
+  }
+
+  static constexpr uint32_t kUser = 21;
+  static constexpr uint32_t kLevel = 4;
+  static constexpr uint32_t kSilentLevel = 30;
+  orbotest::ChannelCapture capture;
+};
+
+// An attach while attached only raises the count and prints nothing.
+TEST_F(LibraryFrameBadInput, AnAttachWhileAttachedOnlyRaisesTheCountAndPrintsNothing) {
+  const int32_t count = qvframe::AttachCountForTesting();
+  { CQVMess running(kUser, kLevel, kOuter, kPart); qvframe::ProcessAttach(); }
+  EXPECT_EQ(qvframe::AttachCountForTesting(), count + 1);
+  qvframe::ProcessDetach();
+  EXPECT_EQ(qvframe::AttachCountForTesting(), count);
+  // The timer's own report, and nothing from the frame.
+  EXPECT_EQ(capture.Texts().size(), 2u);
 }
 
 }  // namespace

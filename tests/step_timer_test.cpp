@@ -21,6 +21,7 @@
 #include "tests/support/ChannelCapture.h"
 #include "tests/support/FreshLibrary.h"
 #include "tests/support/TestPeers.h"
+#include "tests/support/StopWatches.h"
 
 namespace {
 
@@ -1103,6 +1104,115 @@ TEST_F(StepTimerTest, OneUserPassedFromThreadToThread) {
   std::thread([] { CQVMessStep inner(kUser, kLevel, QV_T("Inner"), nullptr); }).join();
   CQVMessStep::Stop(outer);
   EXPECT_EQ(Masked(capture), (std::vector<std::string>{Line(0, "Outer", ""), Line(1, " Inner", " ")}));
+}
+
+// ---- Bad input ---------------------------------------------------------------
+
+const std::string kStepInvalid = "CQVMessStep::~CQVMessStep() -> Invalid StopWatch-Handle (== 0) !!!\r\n";
+const QVWCHAR kOuter[] = QV_T("Outer");
+const QVWCHAR kPart[] = QV_T("part");
+
+// Bad input starts from the pair kUser/kLevel on (and 0/6, where the
+// invalid-stopwatch lines go), no failure armed and a fresh library state.
+class StepTimerBadInput : public orbotest::FreshLibraryTest {
+ protected:
+  void SetUp() override {
+    FreshLibraryTest::SetUp();
+    capture.Activate(kUser, kLevel);
+    capture.Activate(0, 6);
+  }
+
+  static constexpr uint32_t kUser = 21;
+  static constexpr uint32_t kLevel = 4;
+  static constexpr uint32_t kSilentLevel = 30;
+  orbotest::ChannelCapture capture;
+};
+
+// Channel not active at construction: no effect, nothing printed.
+TEST_F(StepTimerBadInput, AnInactiveChannelAtConstructionHasNoEffect) {
+  { CQVMessStep silent(kUser, kSilentLevel, kOuter, kPart); }
+  EXPECT_EQ(CQVMessStepsTestPeer::Slot(kUser), nullptr);
+  EXPECT_TRUE(capture.Texts().empty());
+}
+
+// Channel switched off after construction: only that step's line is missing.
+TEST_F(StepTimerBadInput, AChannelSwitchedOffAfterConstructionMissesOnlyThatStepsLine) {
+  {
+    CQVMessStep outer(kUser, kLevel, kOuter, nullptr);
+    { CQVMessStep child(kUser, kLevel + 1, kPart, nullptr); }
+    capture.Activate(kUser, kLevel + 1);
+    { CQVMessStep child(kUser, kLevel + 1, kPart, nullptr); }
+    capture.Activate(kUser, kLevel, false);
+  }
+  capture.Activate(kUser, kLevel);
+  // The first child never started; the second prints, its parent does not.
+  const std::vector<orbotest::ChannelLine> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, kLevel + 1);
+  EXPECT_NE(lines[0].text.find("part"), std::string::npos);
+  capture.Activate(kUser, kLevel + 1, false);
+}
+
+// No stopwatch: the invalid-handle line on 0/6, no record, the depth stays.
+TEST_F(StepTimerBadInput, WithoutAStopWatchTheInvalidHandleLineComesAndTheDepthStays) {
+  {
+    orbotest::AllStopWatchesTaken taken;
+    CQVMessStep step(kUser, kLevel, kOuter, nullptr);
+  }
+  const std::vector<orbotest::ChannelLine> lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].user, 0u);
+  EXPECT_EQ(lines[0].level, 6u);
+  EXPECT_EQ(lines[0].text, kStepInvalid);
+  const CQVMessSteps* table = CQVMessStepsTestPeer::Slot(kUser);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->m_lDepth, 1);
+  EXPECT_EQ(table->m_ulCount, 0u);
+  { CQVMessStep later(kUser, kLevel, kPart, nullptr); }
+  EXPECT_EQ(capture.Texts().size(), 1u) << "no report while the depth stays up";
+  EXPECT_EQ(table->m_ulCount, 1u);
+}
+
+// Full table: later stops record nothing, the outermost goes unrecorded and nothing prints.
+TEST_F(StepTimerBadInput, AFullTableRecordsNothingMoreAndPrintsNothing) {
+  {
+    CQVMessStep outer(kUser, kLevel, kOuter, nullptr);
+    for (uint32_t i = 0; i < CQVMessSteps::kRecords; ++i) CQVMessStep inner(kUser, kLevel, kPart, nullptr, i);
+    const CQVMessSteps* table = CQVMessStepsTestPeer::Slot(kUser);
+    ASSERT_EQ(table->m_ulCount, CQVMessSteps::kRecords);
+    { CQVMessStep extra(kUser, kLevel, kPart, nullptr); }
+    EXPECT_EQ(table->m_ulCount, CQVMessSteps::kRecords);
+  }
+  EXPECT_TRUE(capture.Texts().empty()) << "no depth-0 record to start the tree from";
+  EXPECT_EQ(CQVMessStepsTestPeer::Slot(kUser), nullptr) << "released as usual";
+}
+
+// Start without memory for the step: null, and Stop accepts null.
+TEST_F(StepTimerBadInput, StartWithoutMemoryGivesNullAndStopAcceptsNull) {
+  qvp::testonly::FailNthCall(qvp::testonly::Fault::GlobalAllocate, 1);
+  CQVMessStep* step = CQVMessStep::Start(kUser, kLevel, kOuter, nullptr, 1);
+  EXPECT_EQ(step, nullptr);
+  EXPECT_EQ(CQVMessStep::Stop(step), nullptr);
+  EXPECT_TRUE(capture.Texts().empty());
+}
+
+// The tree raises an exception: swallowed, the table released.
+TEST_F(StepTimerBadInput, AnExceptionFromTheTreeIsSwallowedAndTheTableReleased) {
+  capture.ThrowOnCall(1);
+  CQVMessStep* step = CQVMessStep::Start(kUser, kLevel, kOuter, nullptr);
+  ASSERT_NE(step, nullptr);
+  EXPECT_NO_THROW(EXPECT_EQ(CQVMessStep::Stop(step), nullptr));
+  EXPECT_EQ(CQVMessStepsTestPeer::Slot(kUser), nullptr);
+}
+
+// No memory for a new table: GetMessObject gives null and the step stays inert.
+TEST_F(StepTimerBadInput, NoMemoryForANewTableLeavesTheStepInert) {
+  qvp::testonly::FailNthCall(qvp::testonly::Fault::GlobalAllocate, 1);
+  EXPECT_EQ(CQVMessSteps::GetMessObject(kUser), nullptr);
+  qvp::testonly::FailNthCall(qvp::testonly::Fault::GlobalAllocate, 1);
+  { CQVMessStep step(kUser, kLevel, kOuter, nullptr); }
+  EXPECT_EQ(CQVMessStepsTestPeer::Slot(kUser), nullptr);
+  EXPECT_TRUE(capture.Texts().empty());
 }
 
 }  // namespace
