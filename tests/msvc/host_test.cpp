@@ -23,36 +23,13 @@
 
 #include "HostChecks.h"
 #include "PrintfCases.h"
+#include "TestPeers.h"
 
 typedef std::wstring Text;
 
-// The test peers that the public headers befriend: this host reaches the
-// private and protected entries through them, so that they are bound
-// through the import library like every public one.
-struct CQVMessungTestPeer {
-  static CQVMessung** Slots() { return CQVMessung::m_pMessObj; }
-};
-struct CQVMessStepsTestPeer {
-  static CQVMessSteps** Slots() { return CQVMessSteps::m_pMessObj; }
-};
-struct CQVMessStepTestPeer {
-  static void Recurse(CQVMessStep& step, QVLONG depth, QVLONG first, QVLONG last) {
-    step.Recurse(depth, first, last);
-  }
-  static void PrintResDebug(CQVMessStep& step, tagQVMessStep* record) { step.PrintResDebug(record); }
-};
-struct CQVPVectorTestPeer {
-  static QVBOOL ResizeVector(CQVPVector& vector, QVLONG delta) { return vector.ResizeVector(delta); }
-  static QVULONG MemSize(const CQVPVector& vector) { return vector.m_ulMemSize; }
-};
-struct CQVSrcListTestPeer {
-  static CQVSrcList* Construct(void* memory) { return new (memory) CQVSrcList(); }
-  static void Destruct(CQVSrcList* list) { list->~CQVSrcList(); }
-};
-struct ByteShuffleStuffTestPeer {
-  static bool HasMMXSupport() { return ByteShuffleStuff::HasMMXSupport(); }
-  static QVULONG& Tested() { return ByteShuffleStuff::dw_mmxsupport_already_tested; }
-};
+// The test peers that the public headers befriend (tests/support): this
+// host reaches the private and protected entries through them, so that they
+// are bound through the import library like every public one.
 
 namespace {
 
@@ -286,12 +263,12 @@ void CheckAggregatedTimers(Channel& channel) {
   }
 
   // The registry and the table class, whole.
-  HOST_CHECK(CQVMessungTestPeer::Slots()[7] == nullptr);
+  HOST_CHECK(CQVMessungTestPeer::Slot(7) == nullptr);
   CQVMessung* table = CQVMessung::GetMessObject(7);
-  HOST_CHECK(table != nullptr && CQVMessungTestPeer::Slots()[7] == table && table->m_lDepth == 0);
+  HOST_CHECK(table != nullptr && CQVMessungTestPeer::Slot(7) == table && table->m_lDepth == 0);
   HOST_CHECK(CQVMessung::GetMessObject(7) == table);
   CQVMessung::DeleteMessObject(7);
-  HOST_CHECK(CQVMessungTestPeer::Slots()[7] == nullptr);
+  HOST_CHECK(CQVMessungTestPeer::Slot(7) == nullptr);
   CQVMessung* copy = new CQVMessung;
   CQVMessung* other = new CQVMessung;
   other->m_lDepth = 3;
@@ -301,9 +278,9 @@ void CheckAggregatedTimers(Channel& channel) {
   delete copy;
   CQVMessung::GetMessObject(8);
   CQVMessung::Term();  // releases the table of user 8
-  HOST_CHECK(CQVMessungTestPeer::Slots()[8] == nullptr);
+  HOST_CHECK(CQVMessungTestPeer::Slot(8) == nullptr);
   CQVMessung::Init();
-  HOST_CHECK(CQVMessungTestPeer::Slots()[8] == nullptr);
+  HOST_CHECK(CQVMessungTestPeer::Slot(8) == nullptr);
 
   CQVMess a(5, 3, L"A", L"a");
   CQVMess b(5, 3, L"B", L"b");
@@ -348,15 +325,15 @@ void CheckStepTimers(Channel& channel) {
     HOST_CHECK(sawRecord);
   }
 
-  HOST_CHECK(CQVMessStepsTestPeer::Slots()[9] == nullptr);
+  HOST_CHECK(CQVMessStepsTestPeer::Slot(9) == nullptr);
   CQVMessSteps* table = CQVMessSteps::GetMessObject(9);
-  HOST_CHECK(table != nullptr && CQVMessStepsTestPeer::Slots()[9] == table);
+  HOST_CHECK(table != nullptr && CQVMessStepsTestPeer::Slot(9) == table);
   CQVMessSteps::DeleteMessObject(9);
-  HOST_CHECK(CQVMessStepsTestPeer::Slots()[9] == nullptr);
+  HOST_CHECK(CQVMessStepsTestPeer::Slot(9) == nullptr);
   CQVMessSteps::GetMessObject(10);
   CQVMessSteps::Term();
   CQVMessSteps::Init();
-  HOST_CHECK(CQVMessStepsTestPeer::Slots()[10] == nullptr);
+  HOST_CHECK(CQVMessStepsTestPeer::Slot(10) == nullptr);
   CQVMessSteps* copy = new CQVMessSteps;
   CQVMessSteps* other = new CQVMessSteps;
   other->m_ulCount = 4;
@@ -392,7 +369,7 @@ void CheckSinkExceptions(Channel& channel) {
   }
   HOST_CHECK(!escaped);
   HOST_CHECK(!channel.throwNext);
-  HOST_CHECK(CQVMessungTestPeer::Slots()[5] == nullptr);
+  HOST_CHECK(CQVMessungTestPeer::Slot(5) == nullptr);
   channel.lines.clear();
   CQVMess::Stop(CQVMess::Start(5, 2, L"After", L"throw"));
   HOST_CHECK(channel.lines.size() == 2);
@@ -417,8 +394,8 @@ void CheckPointerVector() {
   HOST_CHECK(vector.CutObject(&items[3]) == 1 && vector.GetObjectCount() == 3);
   HOST_CHECK(vector.DelObject(&items[1]) == 1 && vector.DelObject(&items[5]) == 0);
   vector.Display();
-  const QVULONG before = CQVPVectorTestPeer::MemSize(vector);
-  HOST_CHECK(CQVPVectorTestPeer::ResizeVector(vector, 8) == 1 && CQVPVectorTestPeer::MemSize(vector) == before + 8);
+  const QVULONG before = CQVPVectorTestPeer::Capacity(vector);
+  HOST_CHECK(CQVPVectorTestPeer::Resize(vector, 8) == 1 && CQVPVectorTestPeer::Capacity(vector) == before + 8);
   CQVPVector copy;
   HOST_CHECK(&(copy = vector) == &copy);
   HOST_CHECK(vector.DeleteAll() == 1 && vector.GetObjectCount() == 0);
@@ -516,7 +493,7 @@ void CheckSamplesAndChecksums() {
   HOST_CHECK(words[0] == 0x11224433u && words[1] == 0xAABBDDCCu && words[2] == 0x00FFFF00u);
   const bool mmx = ByteShuffleStuffTestPeer::HasMMXSupport();
   HOST_CHECK(mmx == (::IsProcessorFeaturePresent(PF_MMX_INSTRUCTIONS_AVAILABLE) != 0));
-  HOST_CHECK(ByteShuffleStuffTestPeer::Tested() != 0);
+  HOST_CHECK(ByteShuffleStuffTestPeer::Cache() != 0);
   ByteShuffleStuff shuffle;
   ByteShuffleStuff otherShuffle;
   HOST_CHECK(&(shuffle = otherShuffle) == &shuffle);

@@ -1,10 +1,12 @@
 // Test support: the one definition of each test peer, the friend through
-// which tests, fuzz targets and benchmarks reach a class's internals.
+// which tests, fuzz targets, benchmarks and the MSVC-ABI host reach a
+// class's internals.
 #ifndef ORBO_TESTS_TESTPEERS_H
 #define ORBO_TESTS_TESTPEERS_H
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include <OrboDaredi/ByteShuffleStuff.h>
 #include <OrboDaredi/CQVMess.h>
@@ -39,6 +41,11 @@ struct CQVMessStepTestPeer {
     CQVMessStep step(kSilentUser, kSilentLevel, nullptr, nullptr);
     step.PrintResDebug(record);
   }
+  // The same on a step of the caller's, through its own entries.
+  static void Recurse(CQVMessStep& step, QVLONG depth, QVLONG first, QVLONG last) {
+    step.Recurse(depth, first, last);
+  }
+  static void PrintResDebug(CQVMessStep& step, tagQVMessStep* record) { step.PrintResDebug(record); }
   static CQVMessSteps* Table(const CQVMessStep& step) { return step.m_pMessSteps; }
   static int32_t Active(const CQVMessStep& step) { return step.m_bActive; }
 };
@@ -65,6 +72,9 @@ struct CQVPVectorTestPeer {
 // The source list's store.
 struct CQVSrcListTestPeer {
   static CQVPVector32& Store(const CQVSrcList& list) { return *list.m_pVector; }
+  // A list built and ended in the caller's memory, past Create and Destroy.
+  static CQVSrcList* Construct(void* memory) { return new (memory) CQVSrcList(); }
+  static void Destruct(CQVSrcList* list) { list->~CQVSrcList(); }
 };
 
 // The byte shuffle's cached MMX answer, which picks its path.
