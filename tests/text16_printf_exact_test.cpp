@@ -18,49 +18,15 @@
 #include "platform/text16/PrintfEngine.h"
 #include "platform/text16/Text16.h"
 #include "tests/support/PrintfCases.h"
+#include "tests/support/PrintfHarness.h"
 #include "tests/support/SystemPeers.h"
 
 namespace {
 
+using orbotest::Narrow;
+using orbotest::Oracle;
+using orbotest::WideAppended;
 using qvp::WideString;
-
-// The C library's whole output.
-std::string Snprintf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out;
-  if (n > 0) {
-    std::vector<char> buffer(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, again);
-    out.assign(buffer.data(), static_cast<std::size_t>(n));
-  }
-  va_end(again);
-  return out;
-}
-
-// The engine's narrow instantiation.
-std::string Engine(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string out;
-  qvp::text16::FormatAppend<char>(out, format, args);
-  va_end(args);
-  return out;
-}
-
-// The 16-bit engine.
-WideString Wide(const QVWCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  WideString out;
-  qvp::WideFormatAppendV(out, format, args);
-  va_end(args);
-  return out;
-}
 
 WideString Widen(const std::string& text) {
   WideString out;
@@ -103,7 +69,7 @@ bool GlibcDropsAlternateZeros(const std::string& format, double v, const std::st
   // glibc's text is then the one of "%#.0e" with the same flags and width.
   std::string faulty = format.substr(0, format.find('.') != std::string::npos ? format.find('.') : format.size() - 1);
   faulty += std::string(".0") + letter;
-  return glibc == Engine(faulty.c_str(), v);
+  return glibc == Narrow(faulty.c_str(), v);
 }
 
 // Holds the engine against snprintf where the C library is the exact C99
@@ -117,13 +83,13 @@ class Checker {
 
   void Check(const std::string& format, double v) {
     ++checked_;
-    const std::string ours = Engine(format.c_str(), v);
+    const std::string ours = Narrow(format.c_str(), v);
     if (orbotest::CLibraryPrintfIsC99()) {
-      const std::string want = Snprintf(format.c_str(), v);
+      const std::string want = Oracle(format.c_str(), v);
       if (ours != want && !GlibcDropsAlternateZeros(format, v, ours, want)) Fail("\"" + format + "\" of " + HexBits(v) + ": got [" + ours + "] want [" + want + "]");
     }
     // Every 16th case also goes through the 16-bit engine.
-    if ((checked_ & 15u) == 0 && Wide(Widen(format).c_str(), v) != Widen(ours)) {
+    if ((checked_ & 15u) == 0 && WideAppended(Widen(format).c_str(), v) != Widen(ours)) {
       Fail("16-bit \"" + format + "\" of " + HexBits(v));
     }
   }
@@ -346,13 +312,13 @@ TEST(PrintfExact, RoundingDirectionsAreFollowedInEveryConversion) {
   std::mt19937_64 rng(0xF0E5ull);
   for (const Case& k : cases) {
     ASSERT_EQ(std::fesetround(k.mode), 0);
-    const std::string ours = Engine(format, 0.0001, -0.0001, 2.5, -third, 2 * third, -2 * third, third, -third, 0.5,
+    const std::string ours = Narrow(format, 0.0001, -0.0001, 2.5, -third, 2 * third, -2 * third, third, -third, 0.5,
                                     -2.5, 0.0);
-    const WideString wide = Wide(Widen(format).c_str(), 0.0001, -0.0001, 2.5, -third, 2 * third, -2 * third, third,
+    const WideString wide = WideAppended(Widen(format).c_str(), 0.0001, -0.0001, 2.5, -third, 2 * third, -2 * third, third,
                                  -third, 0.5, -2.5, 0.0);
     std::string wanted;
     if (orbotest::CLibraryPrintfIsC99()) {
-      wanted = Snprintf(format, 0.0001, -0.0001, 2.5, -third, 2 * third, -2 * third, third, -third, 0.5, -2.5, 0.0);
+      wanted = Oracle(format, 0.0001, -0.0001, 2.5, -third, 2 * third, -2 * third, third, -third, 0.5, -2.5, 0.0);
       Checker c;
       for (int i = 0; i < 4000; ++i) {
         const double v = RandomValue(rng, static_cast<unsigned>(i));
@@ -436,7 +402,7 @@ TEST(PrintfExact, EveryPlatformPrintsTheSameBytes) {
     const char conversion = kConversions[rng() % 8];
     const std::string format = Format(flags, width, precision, conversion);
     c.Check(format, v);  // infinities and NaNs included
-    digest = Fnv1a(digest, Engine(format.c_str(), v));
+    digest = Fnv1a(digest, Narrow(format.c_str(), v));
   }
   EXPECT_EQ(digest, 0xB609D1FB2FEBEA6Dull) << std::hex << digest;
 }
@@ -444,9 +410,9 @@ TEST(PrintfExact, EveryPlatformPrintsTheSameBytes) {
 TEST(PrintfExact, AlternateGeneralKeepsItsZerosAfterACarryUnlikeGlibc) {
   // Where glibc drops them (see GlibcDropsAlternateZeros), C99 and the
   // Windows runtime keep the zeros, and so does the engine on every platform.
-  EXPECT_EQ(Engine("%#g|%#G|%#.2g|%#.1g|%#12.3g", 999999.5, -999999.5, 99.5, 9.5, 999.7),
+  EXPECT_EQ(Narrow("%#g|%#G|%#.2g|%#.1g|%#12.3g", 999999.5, -999999.5, 99.5, 9.5, 999.7),
             "1.00000e+06|-1.00000E+06|1.0e+02|1.e+01|    1.00e+03");
-  EXPECT_EQ(Engine("%#g|%#.3g|%#.2g", 99999.96, 9.9996, 0.0996), "100000.|10.0|0.10");
+  EXPECT_EQ(Narrow("%#g|%#.3g|%#.2g", 99999.96, 9.9996, 0.0996), "100000.|10.0|0.10");
 }
 
 }  // namespace

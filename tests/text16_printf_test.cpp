@@ -21,49 +21,16 @@
 #include "platform/text16/PrintfEngine.h"
 #include "platform/text16/Text16.h"
 #include "tests/support/PrintfCases.h"
+#include "tests/support/PrintfHarness.h"
 #include "tests/support/SystemPeers.h"
 
 namespace {
 
 using qvp::WideString;
 
-// The C library's output for format, as the oracle.
-std::string Oracle(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out;
-  if (n > 0) {
-    std::vector<char> buffer(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, again);
-    out.assign(buffer.data(), static_cast<std::size_t>(n));
-  }
-  va_end(again);
-  return out;
-}
-
-// The engine's narrow instantiation, into a growing string.
-std::string Narrow(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string out;
-  qvp::text16::FormatAppend<char>(out, format, args);
-  va_end(args);
-  return out;
-}
-
-// The 16-bit engine through WideFormatAppendV.
-WideString WideAppended(const QVWCHAR* format, ...) {
-  va_list args;
-  va_start(args, format);
-  WideString out;
-  qvp::WideFormatAppendV(out, format, args);
-  va_end(args);
-  return out;
-}
+using orbotest::Narrow;
+using orbotest::Oracle;
+using orbotest::WideAppended;
 
 // The 16-bit engine through WideFormatV into a buffer that is large enough;
 // the text is returned as far as the result says it goes.
