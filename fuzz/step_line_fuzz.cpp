@@ -24,7 +24,6 @@ namespace {
 // The pair that the records print on, and a pair that stays off.
 constexpr uint32_t kUser = 7;
 constexpr uint32_t kLevel = 3;
-constexpr uint32_t kSilentUser = CQVMessStepTestPeer::kSilentUser;
 constexpr uint32_t kSilentLevel = CQVMessStepTestPeer::kSilentLevel;
 
 using orbofuzz::FuzzInput;
