@@ -1,0 +1,389 @@
+// The x86 sample converters written once over a lanes type: the vector steps,
+// the reference for the unaligned head and the tail, the choice of streaming
+// stores, and the clip and peak totals. Internal, and included only by the ISA
+// units, each with a lanes type of its own: everything here sits in an unnamed
+// namespace, so each unit has its own copy, compiled for its own instruction
+// set, that the linker cannot share with any other unit.
+//
+// A lanes type L gives, for one vector of its width (L::kStep 16-bit samples
+// per step of two float vectors, vectors aligned to L::kAlignment bytes):
+//   Ints, Floats, Doubles      the vector types
+//   ZeroInts(), ZeroFloats(), SetFloats(f), SetDoubles(d), SetShorts(s)
+//   LoadFloats(p), LoadShorts(p), Widen(p, low, high)   loads (the last: kStep shorts as floats)
+//   Fast<kExactProduct, kNegativeGain>(x, scale, margin, flags), Exact(x, gain, clips)
+//                              one float vector to 32-bit results, rounded as the reference
+//   Pack(r0, r1), AnyFlagged(flags), AddFullScale(counts, out)
+//   FadeQ14(samples, low, high), Multiply(a, b), MaxAbs(v, peak), Max16(a, b), Min16(a, b)
+//   Store(p, v), Stream(p, v)  unaligned and streaming stores of Ints to int16_t, Floats to float
+//   SpillInts(p, ints), SpillFloats(p, floats)   stores to an aligned array, for the lane reductions
+//   PairSums(counts)           the sums of adjacent 16-bit lanes, in 32-bit lanes
+#ifndef ORBODAREDI_SAMPLECONVERTSTEPSTPL_H
+#define ORBODAREDI_SAMPLECONVERTSTEPSTPL_H
+
+#include <stdint.h>
+#include <xmmintrin.h>
+
+#include "samples/SampleConvertPaths.h"
+#include "samples/SampleConvertReference.h"
+
+namespace qvsamples {
+namespace {
+
+using x86::FloatGainPlan;
+
+// Helpers of this unit's own in place of std::max and std::min, whose
+// out-of-line copies the linker could share with baseline code.
+inline uint32_t Larger(uint32_t a, uint32_t b) { return a > b ? a : b; }
+inline uint32_t Largest(uint32_t a, uint32_t b, uint32_t c) { return Larger(Larger(a, b), c); }
+inline float LargerFloat(float a, float b) { return a > b ? a : b; }
+
+// True when SSE arithmetic runs in its default mode: round to nearest, no
+// flush-to-zero, no denormals-are-zero, every exception masked.
+inline bool DefaultFloatEnvironment() {
+  // Bits 6 to 15 of MXCSR: DAZ, the six exception masks, rounding, FTZ.
+  return (_mm_getcsr() & 0xFFC0u) == 0x1F80u;
+}
+
+// Asks for the source line this many bytes ahead; the address is formed as
+// an integer, since it may lie beyond the buffer (a prefetch never faults).
+inline void PrefetchAhead(const void* pNow, uintptr_t bytes) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(pNow) + bytes), _MM_HINT_T0);
+}
+
+// Steps between two sums of the 16-bit clip counters, which gain at most one
+// per step: they cannot overflow.
+constexpr uint32_t kCountSteps = 32767;
+// Beyond the caches the source lines are asked for this far ahead of the
+// float steps: without it they wait for memory, with the multiplies idle.
+constexpr uintptr_t kFloatPrefetchBytes = 3072;
+constexpr uintptr_t kShortPrefetchBytes = 2048;
+
+// Streaming stores need an aligned address, which the step plan gives them.
+template <typename Lanes, bool kStream, typename Sample, typename Vector>
+inline void Store(Sample* pDst, Vector values) {
+  if (kStream) {
+    Lanes::Stream(pDst, values);
+  } else {
+    Lanes::Store(pDst, values);
+  }
+}
+
+// The largest |sample| among the 16-bit lanes of a running maximum and minimum.
+template <typename Lanes>
+uint32_t PeakOfLanes(typename Lanes::Ints maxima, typename Lanes::Ints minima) {
+  alignas(Lanes::kAlignment) int16_t asMax[Lanes::kStep];
+  alignas(Lanes::kAlignment) int16_t asMin[Lanes::kStep];
+  Lanes::SpillInts(asMax, maxima);
+  Lanes::SpillInts(asMin, minima);
+  int32_t lPeak = 0;
+  for (uint32_t i = 0; i < Lanes::kStep; ++i) {
+    if (asMax[i] > lPeak) lPeak = asMax[i];
+    if (-static_cast<int32_t>(asMin[i]) > lPeak) lPeak = -static_cast<int32_t>(asMin[i]);
+  }
+  return static_cast<uint32_t>(lPeak);
+}
+
+// The total of the 16-bit lane counters.
+template <typename Lanes>
+uint32_t SumOfLanes(typename Lanes::Ints counts16) {
+  alignas(Lanes::kAlignment) int32_t alSums[Lanes::kStep / 2];
+  Lanes::SpillInts(alSums, Lanes::PairSums(counts16));
+  uint32_t ulSum = 0;
+  for (int32_t lSum : alSums) ulSum += static_cast<uint32_t>(lSum);
+  return ulSum;
+}
+
+// The largest float lane; a NaN lane never wins.
+template <typename Lanes>
+float LargestLane(typename Lanes::Floats values) {
+  alignas(Lanes::kAlignment) float afLanes[Lanes::kStep / 2];
+  Lanes::SpillFloats(afLanes, values);
+  float fLargest = 0.0f;
+  for (float fLane : afLanes) fLargest = LargerFloat(fLargest, fLane);
+  return fLargest;
+}
+
+template <typename Lanes>
+struct Peaks {
+  typename Lanes::Ints maxima = Lanes::ZeroInts();
+  typename Lanes::Ints minima = Lanes::ZeroInts();
+  void Add(typename Lanes::Ints samples) {
+    maxima = Lanes::Max16(maxima, samples);
+    minima = Lanes::Min16(minima, samples);
+  }
+  uint32_t Peak() const { return PeakOfLanes<Lanes>(maxima, minima); }
+};
+
+// Converts whole steps in float lanes, counting the clips as it goes; a step
+// with a lane too close to a rounding boundary is redone in double lanes,
+// which count their own clips. The peak is tracked only for kPeaks.
+template <typename Lanes, bool kExactProduct, bool kNegativeGain, bool kStream, bool kPeaks>
+uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const FloatGainPlan& plan, float fGain,
+                    Peaks<Lanes>& peaks) {
+  constexpr uint32_t kHalf = Lanes::kStep / 2;
+  const typename Lanes::Floats scale = Lanes::SetFloats(plan.fScale);
+  const typename Lanes::Floats margin = Lanes::SetFloats(plan.fMargin);
+  const typename Lanes::Doubles gain = Lanes::SetDoubles(fGain);
+  uint32_t ulClips = 0;
+  while (ulSteps > 0) {
+    const uint32_t ulChunk = ulSteps < kCountSteps ? ulSteps : kCountSteps;
+    ulSteps -= ulChunk;
+    typename Lanes::Ints counts = Lanes::ZeroInts();
+    for (uint32_t i = 0; i < ulChunk; ++i, pSrc += Lanes::kStep, pDst += Lanes::kStep) {
+      if (kStream) PrefetchAhead(pSrc, kFloatPrefetchBytes);
+      // Both loads precede the store: in place, the store covers only samples already read.
+      const typename Lanes::Floats x0 = Lanes::LoadFloats(pSrc);
+      const typename Lanes::Floats x1 = Lanes::LoadFloats(pSrc + kHalf);
+      typename Lanes::Floats flags = Lanes::ZeroFloats();
+      const typename Lanes::Ints r0 = Lanes::template Fast<kExactProduct, kNegativeGain>(x0, scale, margin, flags);
+      const typename Lanes::Ints r1 = Lanes::template Fast<kExactProduct, kNegativeGain>(x1, scale, margin, flags);
+      typename Lanes::Ints out;
+      if (Lanes::AnyFlagged(flags)) {
+        out = Lanes::Pack(Lanes::Exact(x0, gain, ulClips), Lanes::Exact(x1, gain, ulClips));
+      } else {
+        out = Lanes::Pack(r0, r1);
+        counts = Lanes::AddFullScale(counts, out);
+      }
+      Store<Lanes, kStream>(pDst, out);
+      if (kPeaks) peaks.Add(out);
+    }
+    ulClips += SumOfLanes<Lanes>(counts);
+  }
+  return ulClips;
+}
+
+template <typename Lanes, bool kStream>
+uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks<Lanes>& peaks) {
+  constexpr uint32_t kHalf = Lanes::kStep / 2;
+  const typename Lanes::Doubles gain = Lanes::SetDoubles(fGain);
+  uint32_t ulClips = 0;
+  for (uint32_t i = 0; i < ulSteps; ++i, pSrc += Lanes::kStep, pDst += Lanes::kStep) {
+    const typename Lanes::Floats x0 = Lanes::LoadFloats(pSrc);
+    const typename Lanes::Floats x1 = Lanes::LoadFloats(pSrc + kHalf);
+    const typename Lanes::Ints out = Lanes::Pack(Lanes::Exact(x0, gain, ulClips), Lanes::Exact(x1, gain, ulClips));
+    Store<Lanes, kStream>(pDst, out);
+    peaks.Add(out);
+  }
+  return ulClips;
+}
+
+template <typename Lanes, bool kStream, bool kPeaks>
+uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks<Lanes>& peaks) {
+  const FloatGainPlan plan = x86::PlanFloatGain(fGain);
+  switch (plan.eKind) {
+    case FloatGainPlan::kExactProduct:
+      return plan.bNegativeGain
+                 ? FloatSteps<Lanes, true, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                 : FloatSteps<Lanes, true, false, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+    case FloatGainPlan::kRoundedProduct:
+      return plan.bNegativeGain
+                 ? FloatSteps<Lanes, false, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                 : FloatSteps<Lanes, false, false, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+    case FloatGainPlan::kDoubleOnly:
+      break;
+  }
+  return DoubleSteps<Lanes, kStream>(pSrc, pDst, ulSteps, fGain, peaks);
+}
+
+// Where the vector steps of a converter start, and whether they stream:
+// beyond the caches streaming stores skip reading the destination first and
+// leave the caller's cached data in place; they need an aligned destination.
+struct StepPlan {
+  uint32_t ulHead;
+  uint32_t ulDone;
+  bool bStream;
+};
+
+template <typename Lanes>
+StepPlan PlanSteps(const void* pAlignOnLoad, const void* pDst, uint32_t ulInSize, uint32_t ulOutSize, uint32_t ulCount) {
+  StepPlan plan{};
+  plan.bStream = ulCount >= x86::kStreamingSamples && reinterpret_cast<uintptr_t>(pDst) % ulOutSize == 0;
+  plan.ulHead = plan.bStream ? x86::SamplesToAlignment(pDst, ulOutSize, Lanes::kAlignment, ulCount)
+                             : x86::SamplesToAlignment(pAlignOnLoad, ulInSize, Lanes::kAlignment, ulCount);
+  plan.ulDone = plan.ulHead + (ulCount - plan.ulHead) / Lanes::kStep * Lanes::kStep;
+  return plan;
+}
+
+// Converts pSrc[0, ulCount) in three parts: the reference up to an aligned
+// address, vector steps, the reference for the rest. Gives the clip count and
+// stores the halved peak (FadeFloatToShort's) in *pulPeak.
+template <typename Lanes, bool kFade>
+uint32_t ConvertFloats(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
+  // The steps start at an aligned source, or at an aligned destination when they stream.
+  const StepPlan plan = PlanSteps<Lanes>(pSrc, pDst, sizeof(float), sizeof(int16_t), ulCount);
+  const uint32_t ulHead = plan.ulHead;
+  const uint32_t ulDone = plan.ulDone;
+  const uint32_t ulSteps = (ulDone - ulHead) / Lanes::kStep;
+  uint32_t ulHeadPeak = 0, ulTailPeak = 0;
+  uint32_t ulClips = kFade ? reference::FadeFloatToShort(pSrc, pDst, ulHead, fGain, &ulHeadPeak)
+                           : reference::FloatToShort(pSrc, pDst, ulHead);
+  Peaks<Lanes> peaks;
+  if (plan.bStream) {
+    ulClips += ConvertFloatSteps<Lanes, true, kFade>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+    _mm_sfence();
+  } else {
+    ulClips += ConvertFloatSteps<Lanes, false, kFade>(pSrc + ulHead, pDst + ulHead, ulSteps, fGain, peaks);
+  }
+  ulClips += kFade ? reference::FadeFloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone, fGain, &ulTailPeak)
+                   : reference::FloatToShort(pSrc + ulDone, pDst + ulDone, ulCount - ulDone);
+  // Halving commutes with the maximum.
+  *pulPeak = kFade ? Largest(peaks.Peak() >> 1, ulHeadPeak, ulTailPeak) : 0;
+  return ulClips;
+}
+
+template <typename Lanes>
+uint32_t FloatToShort(const float* pSrc, int16_t* pDst, uint32_t ulCount) {
+  if (!DefaultFloatEnvironment()) return reference::FloatToShort(pSrc, pDst, ulCount);
+  uint32_t ulUnused = 0;
+  return ConvertFloats<Lanes, false>(pSrc, pDst, ulCount, 1.0f, &ulUnused);
+}
+
+template <typename Lanes>
+uint32_t FadeFloatToShort(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
+  if (!DefaultFloatEnvironment()) return reference::FadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
+  *pulPeak = 0;
+  uint32_t ulPeak = 0;
+  const uint32_t ulClips = ConvertFloats<Lanes, true>(pSrc, pDst, ulCount, fGain, &ulPeak);
+  *pulPeak = ulPeak;
+  return ulClips;
+}
+
+template <typename Lanes, bool kStream>
+void FadeShortSteps(const int16_t* pSrc, int16_t* pDst, uint32_t ulEnd, typename Lanes::Ints low,
+                    typename Lanes::Ints high, Peaks<Lanes>& peaks) {
+  for (uint32_t i = 0; i < ulEnd; i += Lanes::kStep) {
+    if (kStream) PrefetchAhead(pSrc + i, kShortPrefetchBytes);
+    const typename Lanes::Ints out = Lanes::FadeQ14(Lanes::LoadShorts(pSrc + i), low, high);
+    Store<Lanes, kStream>(pDst + i, out);
+    peaks.Add(out);
+  }
+}
+
+// The signed reading of the low 16 bits of a 32-bit value.
+inline short SignedShort(uint32_t ulValue) {
+  return static_cast<short>(static_cast<int32_t>(ulValue) - (ulValue >= 0x8000u ? 0x10000 : 0));
+}
+
+template <typename Lanes>
+uint32_t FadeShort(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, float fGain) {
+  // Bits 14..29 of s * g are bits 16..31 of s * (g << 2) = s * (high * 65536 + low)
+  // with low read as a signed 16-bit value: mulhi(s, low) + mullo(s, high'),
+  // where high' adds back the 65536 * s that the signed reading of low took away.
+  const uint32_t ulShifted = static_cast<uint32_t>(reference::FadeFactorQ14(fGain)) << 2;
+  const uint32_t ulLow = ulShifted & 0xFFFFu;
+  const uint32_t ulHigh = ((ulShifted >> 16) + (ulLow >= 0x8000u ? 1u : 0u)) & 0xFFFFu;
+  const typename Lanes::Ints low = Lanes::SetShorts(SignedShort(ulLow));
+  const typename Lanes::Ints high = Lanes::SetShorts(SignedShort(ulHigh));
+  const StepPlan plan = PlanSteps<Lanes>(pSrc, pDst, sizeof(int16_t), sizeof(int16_t), ulCount);
+  const uint32_t ulHeadPeak = reference::FadeShort(pSrc, pDst, plan.ulHead, fGain);
+  Peaks<Lanes> peaks;
+  const uint32_t ulSteps = plan.ulDone - plan.ulHead;
+  if (plan.bStream) {
+    FadeShortSteps<Lanes, true>(pSrc + plan.ulHead, pDst + plan.ulHead, ulSteps, low, high, peaks);
+    _mm_sfence();
+  } else {
+    FadeShortSteps<Lanes, false>(pSrc + plan.ulHead, pDst + plan.ulHead, ulSteps, low, high, peaks);
+  }
+  const uint32_t ulTailPeak =
+      reference::FadeShort(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone, fGain);
+  return Largest(peaks.Peak(), ulHeadPeak, ulTailPeak);
+}
+
+template <typename Lanes, bool kStream>
+void ShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulEnd) {
+  constexpr uint32_t kHalf = Lanes::kStep / 2;
+  const typename Lanes::Floats unit = Lanes::SetFloats(0x1p-15f);
+  for (uint32_t i = 0; i < ulEnd; i += Lanes::kStep) {
+    if (kStream) PrefetchAhead(pSrc + i, kShortPrefetchBytes);
+    typename Lanes::Floats low, high;
+    Lanes::Widen(pSrc + i, low, high);
+    low = Lanes::Multiply(low, unit);
+    high = Lanes::Multiply(high, unit);
+    Store<Lanes, kStream>(pDst + i, low);
+    Store<Lanes, kStream>(pDst + i + kHalf, high);
+  }
+}
+
+template <typename Lanes>
+void ShortToFloat(const int16_t* pSrc, float* pDst, uint32_t ulCount) {
+  // s * 2^-15 is exact in float whatever the rounding mode: no check needed.
+  // The steps start at an aligned destination, which takes twice the bytes.
+  const StepPlan plan = PlanSteps<Lanes>(pDst, pDst, sizeof(float), sizeof(float), ulCount);
+  reference::ShortToFloat(pSrc, pDst, plan.ulHead);
+  if (plan.bStream) {
+    ShortToFloatSteps<Lanes, true>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead);
+    _mm_sfence();
+  } else {
+    ShortToFloatSteps<Lanes, false>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead);
+  }
+  reference::ShortToFloat(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone);
+}
+
+// The float product of two floats, rounded once, equals the reference's exact
+// double product rounded to float; with an exact gain * 2^-15 one product per
+// sample suffices. Gives the largest |output|.
+template <typename Lanes, bool kOneProduct, bool kStream>
+float FadeShortToFloatSteps(const int16_t* pSrc, float* pDst, uint32_t ulEnd, float fGain, float fScale) {
+  constexpr uint32_t kHalf = Lanes::kStep / 2;
+  const typename Lanes::Floats unit = Lanes::SetFloats(0x1p-15f);
+  const typename Lanes::Floats gain = Lanes::SetFloats(fGain);
+  const typename Lanes::Floats scale = Lanes::SetFloats(fScale);
+  typename Lanes::Floats peak = Lanes::ZeroFloats();
+  for (uint32_t i = 0; i < ulEnd; i += Lanes::kStep) {
+    if (kStream) PrefetchAhead(pSrc + i, kShortPrefetchBytes);
+    typename Lanes::Floats low, high;
+    Lanes::Widen(pSrc + i, low, high);
+    if (kOneProduct) {
+      low = Lanes::Multiply(low, scale);
+      high = Lanes::Multiply(high, scale);
+    } else {
+      low = Lanes::Multiply(Lanes::Multiply(low, unit), gain);
+      high = Lanes::Multiply(Lanes::Multiply(high, unit), gain);
+    }
+    Store<Lanes, kStream>(pDst + i, low);
+    Store<Lanes, kStream>(pDst + i + kHalf, high);
+    peak = Lanes::MaxAbs(low, peak);
+    peak = Lanes::MaxAbs(high, peak);
+  }
+  return LargestLane<Lanes>(peak);
+}
+
+template <typename Lanes, bool kStream>
+float FadeShortToFloatPeak(const int16_t* pSrc, float* pDst, uint32_t ulEnd, float fGain) {
+  float fScale = 0.0f;
+  return x86::ExactShortScale(fGain, &fScale)
+             ? FadeShortToFloatSteps<Lanes, true, kStream>(pSrc, pDst, ulEnd, fGain, fScale)
+             : FadeShortToFloatSteps<Lanes, false, kStream>(pSrc, pDst, ulEnd, fGain, fScale);
+}
+
+template <typename Lanes>
+uint32_t FadeShortToFloat(const int16_t* pSrc, float* pDst, uint32_t ulCount, float fGain) {
+  if (!DefaultFloatEnvironment()) return reference::FadeShortToFloat(pSrc, pDst, ulCount, fGain);
+  const StepPlan plan = PlanSteps<Lanes>(pDst, pDst, sizeof(float), sizeof(float), ulCount);
+  const uint32_t ulHeadLevel = reference::FadeShortToFloat(pSrc, pDst, plan.ulHead, fGain);
+  float fPeak;
+  if (plan.bStream) {
+    fPeak = FadeShortToFloatPeak<Lanes, true>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead,
+                                              fGain);
+    _mm_sfence();
+  } else {
+    fPeak = FadeShortToFloatPeak<Lanes, false>(pSrc + plan.ulHead, pDst + plan.ulHead, plan.ulDone - plan.ulHead,
+                                               fGain);
+  }
+  const uint32_t ulTailLevel =
+      reference::FadeShortToFloat(pSrc + plan.ulDone, pDst + plan.ulDone, ulCount - plan.ulDone, fGain);
+  // The level grows with the peak, so the largest level is the level of the largest peak.
+  return Largest(reference::PeakLevel(fPeak), ulHeadLevel, ulTailLevel);
+}
+
+// The table of one unit's kernels.
+template <typename Lanes>
+constexpr SampleConvertKernels KernelsOf() {
+  return {FloatToShort<Lanes>, FadeFloatToShort<Lanes>, FadeShort<Lanes>, ShortToFloat<Lanes>,
+          FadeShortToFloat<Lanes>};
+}
+
+}  // namespace
+}  // namespace qvsamples
+
+#endif
