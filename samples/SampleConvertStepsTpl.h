@@ -5,18 +5,16 @@
 // namespace, so each unit has its own copy, compiled for its own instruction
 // set, that the linker cannot share with any other unit.
 //
-// A lanes type L gives, for one vector of its width (L::kStep 16-bit samples
-// per step of two float vectors, vectors aligned to L::kAlignment bytes):
-//   Ints, Floats, Doubles      the vector types
-//   ZeroInts(), ZeroFloats(), SetFloats(f), SetDoubles(d), SetShorts(s)
-//   LoadFloats(p), LoadShorts(p), Widen(p, low, high)   loads (the last: kStep shorts as floats)
-//   Fast<kExactProduct, kNegativeGain>(x, scale, margin, flags), Exact(x, gain, clips)
-//                              one float vector to 32-bit results, rounded as the reference
-//   Pack(r0, r1), AnyFlagged(flags), AddFullScale(counts, out)
-//   FadeQ14(samples, low, high), Multiply(a, b), MaxAbs(v, peak), Max16(a, b), Min16(a, b)
-//   Store(p, v), Stream(p, v)  unaligned and streaming stores of Ints to int16_t, Floats to float
-//   SpillInts(p, ints), SpillFloats(p, floats)   stores to an aligned array, for the lane reductions
-//   PairSums(counts)           the sums of adjacent 16-bit lanes, in 32-bit lanes
+// A lanes type opens with ORBO_SAMPLE_LANES_COMMON below, which names its
+// vectors (Ints, Floats, Doubles), kStep (the 16-bit samples of one step of
+// two float vectors) and kAlignment (the bytes one vector spans), and adds
+// what its instruction set spells its own way:
+//   Widen(p, low, high)        kStep 16-bit samples at p as two float vectors, exactly
+//   NotLess(a, b), NotGreater(a, b)   unordered comparisons, all ones where true
+//   StepTowardZero(r)          r - sign(r) in each 32-bit lane
+//   Exact(x, gain, clips)      one float vector to 32-bit results in double lanes,
+//                              step for step as the reference, counting the clips
+//   Pack(r0, r1)               two vectors of 32-bit results as one of 16-bit samples, in order
 #ifndef ORBODAREDI_SAMPLECONVERTSTEPSTPL_H
 #define ORBODAREDI_SAMPLECONVERTSTEPSTPL_H
 
@@ -25,6 +23,57 @@
 
 #include "samples/SampleConvertPaths.h"
 #include "samples/SampleConvertReference.h"
+
+// The lane operations that the instruction sets spell alike but for the
+// width: PRE is the prefix of the intrinsics (_mm, _mm256), BITS the width
+// of a vector (128, 256).
+//
+// AddFullScale counts each lane written as 32767 or -32768. Outside a
+// double-lane step a lane is clipped exactly then: a v of exactly 32767 or
+// -32768 (written so but not clipped) lies at a half-integer of the scaled
+// sample, and such lanes always go to double lanes. MaxAbs never lets a NaN
+// raise the peak: maxps gives its second operand for a NaN.
+#define ORBO_SAMPLE_LANES_COMMON(PRE, BITS)                                                                           \
+  using Ints = __m##BITS##i;                                                                                          \
+  using Floats = __m##BITS;                                                                                           \
+  using Doubles = __m##BITS##d;                                                                                       \
+  static constexpr uint32_t kStep = BITS / 16;                                                                        \
+  static constexpr uint32_t kAlignment = BITS / 8;                                                                    \
+  static Ints ZeroInts() { return PRE##_setzero_##si##BITS(); }                                                       \
+  static Floats ZeroFloats() { return PRE##_setzero_ps(); }                                                           \
+  static Floats SetFloats(float f) { return PRE##_set1_ps(f); }                                                       \
+  static Doubles SetDoubles(double d) { return PRE##_set1_pd(d); }                                                    \
+  static Ints SetShorts(short s) { return PRE##_set1_epi16(s); }                                                      \
+  static Floats LoadFloats(const float* p) { return PRE##_loadu_ps(p); }                                              \
+  static Ints LoadShorts(const int16_t* p) { return PRE##_loadu_##si##BITS(reinterpret_cast<const Ints*>(p)); }       \
+  static bool AnyFlagged(Floats flags) { return PRE##_movemask_ps(flags) != 0; }                                      \
+  static Ints AddFullScale(Ints counts, Ints out) {                                                                   \
+    const Ints full = PRE##_or_##si##BITS(PRE##_cmpeq_epi16(out, PRE##_set1_epi16(32767)),                           \
+                                          PRE##_cmpeq_epi16(out, PRE##_set1_epi16(-32768)));                          \
+    return PRE##_sub_epi16(counts, full);                                                                             \
+  }                                                                                                                   \
+  static Ints FadeQ14(Ints samples, Ints low, Ints high) {                                                            \
+    return PRE##_add_epi16(PRE##_mulhi_epi16(samples, low), PRE##_mullo_epi16(samples, high));                        \
+  }                                                                                                                   \
+  static Floats Multiply(Floats a, Floats b) { return PRE##_mul_ps(a, b); }                                           \
+  static Floats Subtract(Floats a, Floats b) { return PRE##_sub_ps(a, b); }                                           \
+  static Floats And(Floats a, Floats b) { return PRE##_and_ps(a, b); }                                                \
+  static Floats Or(Floats a, Floats b) { return PRE##_or_ps(a, b); }                                                  \
+  static Floats AbsMask() { return PRE##_cast##si##BITS##_ps(PRE##_set1_epi32(0x7FFFFFFF)); }                         \
+  static Ints RoundToInts(Floats a) { return PRE##_cvtps_epi32(a); }                                                  \
+  static Floats ToFloats(Ints a) { return PRE##_cvtepi32_ps(a); }                                                     \
+  static Floats MaxAbs(Floats values, Floats peak) {                                                                  \
+    return PRE##_max_ps(PRE##_and_ps(values, AbsMask()), peak);                                                       \
+  }                                                                                                                   \
+  static Ints Max16(Ints a, Ints b) { return PRE##_max_epi16(a, b); }                                                 \
+  static Ints Min16(Ints a, Ints b) { return PRE##_min_epi16(a, b); }                                                 \
+  static void Store(int16_t* p, Ints values) { PRE##_storeu_##si##BITS(reinterpret_cast<Ints*>(p), values); }         \
+  static void Store(float* p, Floats values) { PRE##_storeu_ps(p, values); }                                          \
+  static void Stream(int16_t* p, Ints values) { PRE##_stream_##si##BITS(reinterpret_cast<Ints*>(p), values); }        \
+  static void Stream(float* p, Floats values) { PRE##_stream_ps(p, values); }                                         \
+  static void SpillInts(void* p, Ints values) { PRE##_store_##si##BITS(static_cast<Ints*>(p), values); }              \
+  static void SpillFloats(float* p, Floats values) { PRE##_store_ps(p, values); }                                     \
+  static Ints PairSums(Ints counts16) { return PRE##_madd_epi16(counts16, PRE##_set1_epi16(1)); }
 
 namespace qvsamples {
 namespace {
@@ -114,6 +163,36 @@ struct Peaks {
   uint32_t Peak() const { return PeakOfLanes<Lanes>(maxima, minima); }
 };
 
+// One float vector of samples. The scaled sample f = x * scale is rounded to
+// the nearest integer r; every decision of the reference (truncation, both
+// clip tests) lies at a half-integer of the exact scaled value, so r is the
+// rounding of the exact value, and r - sign(r) for a negative gain, unless f
+// lies too close to a half-integer: such lanes raise a flag and the caller
+// redoes the step in double lanes. With an exact product f is the correctly
+// rounded exact value and only an exact half-integer is unsafe; otherwise the
+// plan's margin bounds how far f strays from it. For NaN and |f| >= 2^31 the
+// conversion gives 0x80000000, whose distance to f is NaN or at least 0.5:
+// flagged too, but for f = -2^31, which rightly saturates to -32768. The
+// saturating pack then writes 32767 and -32768 for exactly the clipped lanes,
+// so no clamp is needed.
+template <typename Lanes, bool kExactProduct, bool kNegativeGain>
+inline typename Lanes::Ints Fast(typename Lanes::Floats samples, typename Lanes::Floats scale,
+                                 typename Lanes::Floats relativeMargin, typename Lanes::Floats& flags) {
+  const typename Lanes::Floats absMask = Lanes::AbsMask();
+  const typename Lanes::Floats half = Lanes::SetFloats(0.5f);
+  const typename Lanes::Floats scaled = Lanes::Multiply(samples, scale);
+  typename Lanes::Ints rounded = Lanes::RoundToInts(scaled);
+  const typename Lanes::Floats distance = Lanes::And(Lanes::Subtract(scaled, Lanes::ToFloats(rounded)), absMask);
+  if (kExactProduct) {
+    flags = Lanes::Or(flags, Lanes::NotLess(distance, half));
+  } else {
+    const typename Lanes::Floats margin = Lanes::Multiply(Lanes::And(scaled, absMask), relativeMargin);
+    flags = Lanes::Or(flags, Lanes::NotGreater(Lanes::Subtract(half, distance), margin));
+  }
+  if (kNegativeGain) rounded = Lanes::StepTowardZero(rounded);
+  return rounded;
+}
+
 // Converts whole steps in float lanes, counting the clips as it goes; a step
 // with a lane too close to a rounding boundary is redone in double lanes,
 // which count their own clips. The peak is tracked only for kPeaks.
@@ -135,8 +214,8 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
       const typename Lanes::Floats x0 = Lanes::LoadFloats(pSrc);
       const typename Lanes::Floats x1 = Lanes::LoadFloats(pSrc + kHalf);
       typename Lanes::Floats flags = Lanes::ZeroFloats();
-      const typename Lanes::Ints r0 = Lanes::template Fast<kExactProduct, kNegativeGain>(x0, scale, margin, flags);
-      const typename Lanes::Ints r1 = Lanes::template Fast<kExactProduct, kNegativeGain>(x1, scale, margin, flags);
+      const typename Lanes::Ints r0 = Fast<Lanes, kExactProduct, kNegativeGain>(x0, scale, margin, flags);
+      const typename Lanes::Ints r1 = Fast<Lanes, kExactProduct, kNegativeGain>(x1, scale, margin, flags);
       typename Lanes::Ints out;
       if (Lanes::AnyFlagged(flags)) {
         out = Lanes::Pack(Lanes::Exact(x0, gain, ulClips), Lanes::Exact(x1, gain, ulClips));
