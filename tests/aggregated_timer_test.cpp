@@ -532,21 +532,7 @@ const QVWCHAR* NameNumber(uint32_t i) {
   return name;
 }
 
-// Bad input starts from the pair kUser/kLevel on (and 0/6, where the
-// invalid-stopwatch lines go), no failure armed and a fresh library state.
-class AggregatedTimerBadInput : public orbotest::FreshLibraryTest {
- protected:
-  void SetUp() override {
-    FreshLibraryTest::SetUp();
-    capture.Activate(kUser, kLevel);
-    capture.Activate(0, 6);
-  }
-
-  static constexpr uint32_t kUser = 21;
-  static constexpr uint32_t kLevel = 4;
-  static constexpr uint32_t kSilentLevel = 30;
-  orbotest::ChannelCapture capture;
-};
+class AggregatedTimerBadInput : public orbotest::BadInputTest {};
 
 // Channel not active at construction: no effect, nothing printed.
 TEST_F(AggregatedTimerBadInput, AnInactiveChannelAtConstructionHasNoEffect) {

@@ -82,21 +82,7 @@ TEST(LibraryFrameTest, TheFirstAttachClearsWithoutReleasing) {
 const QVWCHAR kOuter[] = QV_T("Outer");
 const QVWCHAR kPart[] = QV_T("part");
 
-// Bad input starts from the pair kUser/kLevel on (and 0/6, where the
-// invalid-stopwatch lines go), no failure armed and a fresh library state.
-class LibraryFrameBadInput : public orbotest::FreshLibraryTest {
- protected:
-  void SetUp() override {
-    FreshLibraryTest::SetUp();
-    capture.Activate(kUser, kLevel);
-    capture.Activate(0, 6);
-  }
-
-  static constexpr uint32_t kUser = 21;
-  static constexpr uint32_t kLevel = 4;
-  static constexpr uint32_t kSilentLevel = 30;
-  orbotest::ChannelCapture capture;
-};
+class LibraryFrameBadInput : public orbotest::BadInputTest {};
 
 // An attach while attached only raises the count and prints nothing.
 TEST_F(LibraryFrameBadInput, AnAttachWhileAttachedOnlyRaisesTheCountAndPrintsNothing) {

@@ -10,6 +10,7 @@
 #include <OrboDaredi/CQVMess.h>
 #include <OrboDaredi/CQVMessStep.h>
 #include "platform/Platform.h"
+#include "tests/support/ChannelCapture.h"
 
 namespace orbotest {
 
@@ -26,6 +27,23 @@ class FreshLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetLibraryState(); }
   void TearDown() override { ResetLibraryState(); }
+};
+
+// Bad input of the timers and the frame starts from a fresh library state
+// with the pair kUser/kLevel on (and 0/6, where the invalid-stopwatch lines
+// go), no failure armed, and every text of the channel captured.
+class BadInputTest : public FreshLibraryTest {
+ protected:
+  void SetUp() override {
+    FreshLibraryTest::SetUp();
+    capture.Activate(kUser, kLevel);
+    capture.Activate(0, 6);
+  }
+
+  static constexpr uint32_t kUser = 21;
+  static constexpr uint32_t kLevel = 4;
+  static constexpr uint32_t kSilentLevel = 30;
+  ChannelCapture capture;
 };
 
 }  // namespace orbotest
