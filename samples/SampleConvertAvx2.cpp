@@ -24,6 +24,10 @@ struct Avx2Lanes {
   static Ints StepTowardZero(Ints rounded) {
     return _mm256_sub_epi32(rounded, _mm256_sign_epi32(_mm256_set1_epi32(1), rounded));
   }
+  // psignd zeroes the lanes where x is +0.0, whose t truncates to 0 anyway.
+  static Ints SignedTruncate(Floats t, Floats samples) {
+    return _mm256_sign_epi32(_mm256_cvttps_epi32(t), _mm256_castps_si256(samples));
+  }
 
   // Four samples in double lanes, step for step as the reference (see the
   // SSE2 path): scale, +-0.5 by the sign of the input, strict clip tests, NaN

@@ -33,7 +33,8 @@ namespace x86 {
 struct FloatGainPlan {
   enum Kind : unsigned {
     kDoubleOnly,     // a NaN, huge or tiny gain: double lanes only
-    kExactProduct,   // gain * 32767 is a float: x * fScale is rounded once
+    kExactScale,     // gain * 32767 is a float (or zero) and fLimit bounds the samples: no lane goes to double
+    kExactProduct,   // gain * 32767 is a float too small for fLimit: x * fScale is rounded once
     kRoundedProduct  // fScale is gain * 32767 rounded: lanes near a boundary go to double
   };
   Kind eKind;
@@ -42,6 +43,10 @@ struct FloatGainPlan {
   // For kRoundedProduct: a lane is safe when its scaled sample f lies more
   // than |f| * fMargin from every half-integer.
   float fMargin;
+  // For kExactScale: every |x| above fLimit clips whatever the signs, and
+  // fLimit * |fScale| + 0.5 still converts to a 32-bit integer, so samples
+  // may be clamped to it.
+  float fLimit;
 };
 FloatGainPlan PlanFloatGain(float fGain);
 

@@ -10,17 +10,26 @@ namespace qvsamples {
 namespace x86 {
 
 FloatGainPlan PlanFloatGain(float fGain) {
-  FloatGainPlan plan{FloatGainPlan::kDoubleOnly, fGain < 0.0f, 0.0f, 0.0f};
+  FloatGainPlan plan{FloatGainPlan::kDoubleOnly, fGain < 0.0f, 0.0f, 0.0f, 0.0f};
   // Exact in double: 24 significant bits times 15.
   const double dScale = static_cast<double>(fGain) * 32767.0;
   const double dMagnitude = fabs(dScale);
   if (dScale == 0.0) {
-    plan.eKind = FloatGainPlan::kExactProduct;
+    // Every output is 0 and nothing clips; FLT_MAX keeps infinities out of
+    // the product 0 * x.
+    plan.eKind = FloatGainPlan::kExactScale;
+    plan.fLimit = FLT_MAX;
   } else if (dMagnitude >= FLT_MIN && dMagnitude <= FLT_MAX) {
     // A normal float scale keeps the float product within 2^-23 of the exact one.
     plan.fScale = static_cast<float>(dScale);
     const double dScaleError = fabs(static_cast<double>(plan.fScale) - dScale);
-    if (dScaleError == 0.0) {
+    // |x| * |scale| at the limit is about 65536: beyond every clip threshold
+    // (at most 32768.5), far below 2^31.
+    const double dLimit = 65536.0 / dMagnitude;
+    if (dScaleError == 0.0 && dLimit <= FLT_MAX) {
+      plan.eKind = FloatGainPlan::kExactScale;
+      plan.fLimit = static_cast<float>(dLimit);
+    } else if (dScaleError == 0.0) {
       plan.eKind = FloatGainPlan::kExactProduct;
     } else {
       // The exact scaled sample is P = x * (scale - error); the float lane

@@ -45,6 +45,12 @@ struct Sse2Lanes {
     return _mm_sub_epi32(_mm_add_epi32(rounded, _mm_cmpgt_epi32(rounded, zero)), _mm_cmpgt_epi32(zero, rounded));
   }
 
+  // SSE2 has no psignd either: the sign bit of x goes onto t, and truncation
+  // toward zero commutes with negation.
+  static Ints SignedTruncate(Floats t, Floats samples) {
+    return _mm_cvttps_epi32(_mm_xor_ps(t, _mm_andnot_ps(AbsMask(), samples)));
+  }
+
   static Ints Exact(Floats samples, Doubles gain, uint32_t& ulClips) {
     const __m128i low = ExactTwo(_mm_cvtps_pd(samples), gain, ulClips);
     const __m128i high = ExactTwo(_mm_cvtps_pd(_mm_movehl_ps(samples, samples)), gain, ulClips);

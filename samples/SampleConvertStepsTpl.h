@@ -12,6 +12,7 @@
 //   Widen(p, low, high)        kStep 16-bit samples at p as two float vectors, exactly
 //   NotLess(a, b), NotGreater(a, b)   unordered comparisons, all ones where true
 //   StepTowardZero(r)          r - sign(r) in each 32-bit lane
+//   SignedTruncate(t, x)       t truncated toward zero, negated where x has its sign bit set
 //   Exact(x, gain, clips)      one float vector to 32-bit results in double lanes,
 //                              step for step as the reference, counting the clips
 //   Pack(r0, r1)               two vectors of 32-bit results as one of 16-bit samples, in order
@@ -28,11 +29,14 @@
 // width: PRE is the prefix of the intrinsics (_mm, _mm256), BITS the width
 // of a vector (128, 256).
 //
-// AddFullScale counts each lane written as 32767 or -32768. Outside a
-// double-lane step a lane is clipped exactly then: a v of exactly 32767 or
-// -32768 (written so but not clipped) lies at a half-integer of the scaled
-// sample, and such lanes always go to double lanes. MaxAbs never lets a NaN
-// raise the peak: maxps gives its second operand for a NaN.
+// AddFullScale counts each lane written as 32767 or -32768: out + 1 wraps
+// exactly those two to -32768 and -32767, the only values below -32766.
+// Outside a double-lane step a lane is clipped exactly then: a v of exactly
+// 32767 or -32768 (written so but not clipped) lies at a half-integer of the
+// scaled sample, which an exact float scale never meets and which sends a
+// lane with a rounded scale to double lanes. MaxAbs never lets a NaN raise
+// the peak, nor does Max(nan, b) pass a NaN on: maxps and minps give their
+// second operand when either is a NaN.
 #define ORBO_SAMPLE_LANES_COMMON(PRE, BITS)                                                                           \
   using Ints = __m##BITS##i;                                                                                          \
   using Floats = __m##BITS;                                                                                           \
@@ -48,14 +52,16 @@
   static Ints LoadShorts(const int16_t* p) { return PRE##_loadu_##si##BITS(reinterpret_cast<const Ints*>(p)); }       \
   static bool AnyFlagged(Floats flags) { return PRE##_movemask_ps(flags) != 0; }                                      \
   static Ints AddFullScale(Ints counts, Ints out) {                                                                   \
-    const Ints full = PRE##_or_##si##BITS(PRE##_cmpeq_epi16(out, PRE##_set1_epi16(32767)),                           \
-                                          PRE##_cmpeq_epi16(out, PRE##_set1_epi16(-32768)));                          \
+    const Ints full = PRE##_cmpgt_epi16(PRE##_set1_epi16(-32766), PRE##_add_epi16(out, PRE##_set1_epi16(1)));        \
     return PRE##_sub_epi16(counts, full);                                                                             \
   }                                                                                                                   \
   static Ints FadeQ14(Ints samples, Ints low, Ints high) {                                                            \
     return PRE##_add_epi16(PRE##_mulhi_epi16(samples, low), PRE##_mullo_epi16(samples, high));                        \
   }                                                                                                                   \
   static Floats Multiply(Floats a, Floats b) { return PRE##_mul_ps(a, b); }                                           \
+  static Floats Add(Floats a, Floats b) { return PRE##_add_ps(a, b); }                                                \
+  static Floats Max(Floats a, Floats b) { return PRE##_max_ps(a, b); }                                                \
+  static Floats Min(Floats a, Floats b) { return PRE##_min_ps(a, b); }                                                \
   static Floats Subtract(Floats a, Floats b) { return PRE##_sub_ps(a, b); }                                           \
   static Floats And(Floats a, Floats b) { return PRE##_and_ps(a, b); }                                                \
   static Floats Or(Floats a, Floats b) { return PRE##_or_ps(a, b); }                                                  \
@@ -152,6 +158,9 @@ float LargestLane(typename Lanes::Floats values) {
   return fLargest;
 }
 
+// The steps keep a copy of their own in registers and hand it back at the
+// end: 16-bit stores may alias a vector reached through a reference, so
+// adding to the caller's would reload it after every store.
 template <typename Lanes>
 struct Peaks {
   typename Lanes::Ints maxima = Lanes::ZeroInts();
@@ -198,8 +207,9 @@ inline typename Lanes::Ints Fast(typename Lanes::Floats samples, typename Lanes:
 // which count their own clips. The peak is tracked only for kPeaks.
 template <typename Lanes, bool kExactProduct, bool kNegativeGain, bool kStream, bool kPeaks>
 uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const FloatGainPlan& plan, float fGain,
-                    Peaks<Lanes>& peaks) {
+                    Peaks<Lanes>& peaksOut) {
   constexpr uint32_t kHalf = Lanes::kStep / 2;
+  Peaks<Lanes> peaks = peaksOut;
   const typename Lanes::Floats scale = Lanes::SetFloats(plan.fScale);
   const typename Lanes::Floats margin = Lanes::SetFloats(plan.fMargin);
   const typename Lanes::Doubles gain = Lanes::SetDoubles(fGain);
@@ -228,12 +238,87 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
     }
     ulClips += SumOfLanes<Lanes>(counts);
   }
+  peaksOut = peaks;
+  return ulClips;
+}
+
+// SSE arithmetic rounding toward zero for as long as it lives; then the
+// caller's control and status word comes back as it was, the sticky flags
+// included, so the steps leave no trace in them. Only made where the word
+// is the default one.
+class RoundTowardZero {
+ public:
+  RoundTowardZero() : m_uSaved(_mm_getcsr()) { _mm_setcsr(m_uSaved | kTowardZero); }
+  ~RoundTowardZero() { _mm_setcsr(m_uSaved); }
+  RoundTowardZero(const RoundTowardZero&) = delete;
+  RoundTowardZero& operator=(const RoundTowardZero&) = delete;
+
+ private:
+  static constexpr unsigned kTowardZero = 0x6000u;  // both rounding-control bits of MXCSR
+  unsigned m_uSaved;
+};
+
+// Steps for a gain whose scale S = gain * 32767 is a float, run while SSE
+// arithmetic rounds toward zero (RoundTowardZero). The reference's scaled
+// sample is then exactly p = x * S, and every output is
+//   sign(x) * floor(|x| * S + 0.5)       for S >= 0,
+//   -sign(x) * floor(|x| * |S| - 0.5)    for S < 0 (0 where that is negative),
+// saturated to 16 bits. Float lanes give exactly these integers: with
+// a = |x| * |S| and c = +-0.5, the lanes hold t = rz(rz(a) + c), and for any
+// integer k up to 2^17, a + c >= k if and only if t >= k, because k - c is a
+// float and rounding toward zero is monotonic and never crosses a float
+// below the exact value. So truncating t gives floor(a + c) whatever the
+// rounding loses. For S < 0 the lanes hold -t, truncated alike.
+//
+// The ranges: a NaN sample becomes 0 (maxps gives its second operand), and
+// |x| above the plan's limit, infinities included, becomes the limit, where
+// every sign combination clips and t still fits 32 bits. The saturating pack
+// then writes 32767 and -32768 for exactly the clipped lanes: v = 32767 or
+// -32768 exactly (written so, but not clipped) needs |p| = 32766.5, 32767.5
+// or 32768.5, that is |x| * gain = 65533/65534, 65535/65534 or 65537/65534,
+// none of which a product of two floats can be.
+//
+// Not inlined, so that no arithmetic of the caller is scheduled into the
+// span where the rounding mode differs.
+template <typename Lanes, bool kStream, bool kPeaks>
+[[gnu::noinline]] uint32_t ExactScaleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fScale,
+                                           float fLimit, Peaks<Lanes>& peaksOut) {
+  constexpr uint32_t kHalf = Lanes::kStep / 2;
+  Peaks<Lanes> peaks = peaksOut;
+  const typename Lanes::Floats scale = Lanes::SetFloats(fScale);
+  const typename Lanes::Floats limit = Lanes::SetFloats(fLimit);
+  const typename Lanes::Floats half = Lanes::SetFloats(0.5f);
+  const typename Lanes::Floats zero = Lanes::ZeroFloats();
+  const typename Lanes::Floats absMask = Lanes::AbsMask();
+  uint32_t ulClips = 0;
+  while (ulSteps > 0) {
+    const uint32_t ulChunk = ulSteps < kCountSteps ? ulSteps : kCountSteps;
+    ulSteps -= ulChunk;
+    typename Lanes::Ints counts = Lanes::ZeroInts();
+    for (uint32_t i = 0; i < ulChunk; ++i, pSrc += Lanes::kStep, pDst += Lanes::kStep) {
+      if (kStream) PrefetchAhead(pSrc, kFloatPrefetchBytes);
+      // Both loads precede the store: in place, the store covers only samples already read.
+      const typename Lanes::Floats x0 = Lanes::LoadFloats(pSrc);
+      const typename Lanes::Floats x1 = Lanes::LoadFloats(pSrc + kHalf);
+      const typename Lanes::Floats a0 = Lanes::Min(Lanes::Max(Lanes::And(x0, absMask), zero), limit);
+      const typename Lanes::Floats a1 = Lanes::Min(Lanes::Max(Lanes::And(x1, absMask), zero), limit);
+      const typename Lanes::Floats t0 = Lanes::Add(Lanes::Multiply(a0, scale), half);
+      const typename Lanes::Floats t1 = Lanes::Add(Lanes::Multiply(a1, scale), half);
+      const typename Lanes::Ints out = Lanes::Pack(Lanes::SignedTruncate(t0, x0), Lanes::SignedTruncate(t1, x1));
+      Store<Lanes, kStream>(pDst, out);
+      counts = Lanes::AddFullScale(counts, out);
+      if (kPeaks) peaks.Add(out);
+    }
+    ulClips += SumOfLanes<Lanes>(counts);
+  }
+  peaksOut = peaks;
   return ulClips;
 }
 
 template <typename Lanes, bool kStream>
-uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks<Lanes>& peaks) {
+uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks<Lanes>& peaksOut) {
   constexpr uint32_t kHalf = Lanes::kStep / 2;
+  Peaks<Lanes> peaks = peaksOut;
   const typename Lanes::Doubles gain = Lanes::SetDoubles(fGain);
   uint32_t ulClips = 0;
   for (uint32_t i = 0; i < ulSteps; ++i, pSrc += Lanes::kStep, pDst += Lanes::kStep) {
@@ -243,6 +328,7 @@ uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float f
     Store<Lanes, kStream>(pDst, out);
     peaks.Add(out);
   }
+  peaksOut = peaks;
   return ulClips;
 }
 
@@ -250,6 +336,10 @@ template <typename Lanes, bool kStream, bool kPeaks>
 uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks<Lanes>& peaks) {
   const FloatGainPlan plan = x86::PlanFloatGain(fGain);
   switch (plan.eKind) {
+    case FloatGainPlan::kExactScale: {
+      const RoundTowardZero towardZero;
+      return ExactScaleSteps<Lanes, kStream, kPeaks>(pSrc, pDst, ulSteps, plan.fScale, plan.fLimit, peaks);
+    }
     case FloatGainPlan::kExactProduct:
       return plan.bNegativeGain
                  ? FloatSteps<Lanes, true, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)
@@ -329,13 +419,15 @@ uint32_t FadeFloatToShort(const float* pSrc, int16_t* pDst, uint32_t ulCount, fl
 
 template <typename Lanes, bool kStream>
 void FadeShortSteps(const int16_t* pSrc, int16_t* pDst, uint32_t ulEnd, typename Lanes::Ints low,
-                    typename Lanes::Ints high, Peaks<Lanes>& peaks) {
+                    typename Lanes::Ints high, Peaks<Lanes>& peaksOut) {
+  Peaks<Lanes> peaks = peaksOut;
   for (uint32_t i = 0; i < ulEnd; i += Lanes::kStep) {
     if (kStream) PrefetchAhead(pSrc + i, kShortPrefetchBytes);
     const typename Lanes::Ints out = Lanes::FadeQ14(Lanes::LoadShorts(pSrc + i), low, high);
     Store<Lanes, kStream>(pDst + i, out);
     peaks.Add(out);
   }
+  peaksOut = peaks;
 }
 
 // The signed reading of the low 16 bits of a 32-bit value.

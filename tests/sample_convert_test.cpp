@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include <OrboDaredi/QVSampleConvert.h>
 #include "samples/SampleConvertPaths.h"
 #include "samples/SampleConvertReference.h"
@@ -661,6 +665,39 @@ TEST_P(SampleConvertFastPath, OtherRoundingModesGiveTheReferenceBits) {
     EXPECT_TRUE(SameBytes(fastWide, referenceWide));
   }
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+// MXCSR, read and written in functions of their own so that 32-bit builds
+// without SSE in their baseline can still reach it.
+[[gnu::target("sse")]] unsigned ReadCsr() { return _mm_getcsr(); }
+[[gnu::target("sse")]] void WriteCsr(unsigned uCsr) { _mm_setcsr(uCsr); }
+
+// Some steps switch SSE rounding for their own span: the caller must get its
+// control word back, rounding and masks, and keep the flags it had raised.
+TEST_P(SampleConvertFastPath, ConvertersLeaveTheControlWordAsTheyFoundIt) {
+  std::mt19937 rng(0xC5C5);
+  std::vector<float> source(1000);
+  for (float& f : source) f = RandomSample(rng, 1.0f);
+  source[3] = kNaN;
+  source[500] = kInf;
+  source[501] = -kInf;
+  std::vector<int16_t> out(1000);
+  constexpr unsigned kDefaultWithEveryFlag = 0x1F80u | 0x3Fu;
+  const unsigned uCallerCsr = ReadCsr();
+  for (float fGain : {1.0f, -0.5f, 0.0f, 0.7f}) {
+    SCOPED_TRACE(testing::Message() << "gain " << fGain);
+    WriteCsr(kDefaultWithEveryFlag);
+    QV_FloatToShort(source.data(), out.data(), 1000);
+    const unsigned uAfterPlain = ReadCsr();
+    QVULONG ulPeak = 0;
+    QV_FadeFloatToShort(source.data(), out.data(), 1000, fGain, &ulPeak);
+    const unsigned uAfterFade = ReadCsr();
+    WriteCsr(uCallerCsr);
+    EXPECT_EQ(uAfterPlain, kDefaultWithEveryFlag);
+    EXPECT_EQ(uAfterFade, kDefaultWithEveryFlag);
+  }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(EveryFastPath, SampleConvertFastPath,
                          ::testing::Values(ConvertPath::Sse2, ConvertPath::Avx2), PathName);
