@@ -8,7 +8,7 @@ namespace qvshuffle {
 namespace {
 
 // Sixteen pairs (four registers) per step.
-uint32_t SwapPairsAvx2(uint32_t* p, uint32_t pairs) {
+uint32_t SwapPairsAvx2(ShuffledWord* p, uint32_t pairs) {
   // In each word the bytes 0 1 2 3 become 1 0 2 3 (vpshufb works per 128-bit half).
   const __m256i order = _mm256_setr_epi8(1, 0, 2, 3, 5, 4, 6, 7, 9, 8, 10, 11, 13, 12, 14, 15,  //
                                          1, 0, 2, 3, 5, 4, 6, 7, 9, 8, 10, 11, 13, 12, 14, 15);

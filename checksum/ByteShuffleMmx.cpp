@@ -11,7 +11,7 @@ namespace {
 
 // Two words per step: (x AND keep) OR ((x AND low) << 8) OR ((x AND next) >> 8),
 // where the masks keep every byte inside its own word; then the odd last word.
-void SwapUpperBytesMmxSteps(uint32_t* p, uint32_t ulCount) {
+void SwapUpperBytesMmxSteps(ShuffledWord* p, uint32_t ulCount) {
   uint32_t pairs = ulCount / 2;
   if (pairs != 0) {
     const __m64 keep = _mm_set_pi16(-1, 0, -1, 0);     // 0xFFFF0000FFFF0000
@@ -36,6 +36,6 @@ void SwapUpperBytesMmxSteps(uint32_t* p, uint32_t ulCount) {
 
 }  // namespace
 
-void (*const g_SwapUpperBytesMmx)(uint32_t*, uint32_t) = SwapUpperBytesMmxSteps;
+void (*const g_SwapUpperBytesMmx)(ShuffledWord*, uint32_t) = SwapUpperBytesMmxSteps;
 
 }  // namespace qvshuffle

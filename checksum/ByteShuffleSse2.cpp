@@ -13,7 +13,7 @@ inline __m128i SwapRegister(__m128i x, __m128i keep, __m128i low, __m128i next) 
 }
 
 // Eight pairs (four registers) per step.
-uint32_t SwapPairsSse2(uint32_t* p, uint32_t pairs) {
+uint32_t SwapPairsSse2(ShuffledWord* p, uint32_t pairs) {
   const __m128i low = _mm_set1_epi32(0xFF);
   const __m128i next = _mm_slli_epi64(low, 8);
   const __m128i keep = _mm_slli_epi32(_mm_set1_epi32(-1), 16);

@@ -8,7 +8,7 @@ namespace qvshuffle {
 namespace {
 
 // Eight pairs (four registers) per step.
-uint32_t SwapPairsSsse3(uint32_t* p, uint32_t pairs) {
+uint32_t SwapPairsSsse3(ShuffledWord* p, uint32_t pairs) {
   // In each word the bytes 0 1 2 3 become 1 0 2 3.
   const __m128i order = _mm_setr_epi8(1, 0, 2, 3, 5, 4, 6, 7, 9, 8, 10, 11, 13, 12, 14, 15);
   uint32_t done = 0;

@@ -23,9 +23,7 @@ bool ByteShuffleStuff::HasMMXSupport() {
 }
 
 void ByteShuffleStuff::SwapUpperBytes(QVULONG* pWords, QVULONG ulCount) {
-  // QVULONG is unsigned long on Windows: the same 32 bits as uint32_t, and
-  // the library reaches the caller's words through uint32_t only.
-  uint32_t* words = reinterpret_cast<uint32_t*>(pWords);
+  qvshuffle::ShuffledWord* words = reinterpret_cast<qvshuffle::ShuffledWord*>(pWords);
   if (HasMMXSupport()) {
     qvshuffle::SwapUpperBytesMmx(words, ulCount);
   } else {
@@ -47,14 +45,14 @@ inline uint32_t SwapLowBytes(uint32_t word) {
 
 }  // namespace
 
-void SwapUpperBytesPlain(uint32_t* pWords, uint32_t ulCount) {
+void SwapUpperBytesPlain(ShuffledWord* pWords, uint32_t ulCount) {
   // Blocks of a fixed count vectorise under GCC's cheapest cost model (-O2)
   // as well; 32 words are too many for GCC to unroll first, which would
   // leave straight-line code that it no longer vectorises at -O3.
   constexpr uint32_t kBlock = 32;
   uint32_t i = 0;
   for (; ulCount - i >= kBlock; i += kBlock) {
-    uint32_t* block = pWords + i;
+    ShuffledWord* block = pWords + i;
     for (uint32_t j = 0; j < kBlock; ++j) block[j] = SwapLowBytes(block[j]);
   }
   for (; i < ulCount; ++i) pWords[i] = SwapLowBytes(pWords[i]);
@@ -120,7 +118,7 @@ const StepKernel& ActiveStep() {
 
 }  // namespace
 
-void SwapUpperBytesMmx(uint32_t* pWords, uint32_t ulCount) {
+void SwapUpperBytesMmx(ShuffledWord* pWords, uint32_t ulCount) {
 #if defined(ORBO_HAVE_X86_SIMD)
   uint32_t done = 0;
   if (const PairKernel pfnPairs = ActiveStep().pfnPairs) done = 2 * pfnPairs(pWords, ulCount / 2);
