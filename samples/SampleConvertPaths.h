@@ -58,6 +58,10 @@ bool ExactShortScale(float fGain, float* pfScale);
 // such buffers do not fit the caches anyway.
 constexpr uint32_t kStreamingSamples = 1u << 21;
 
+// True while a test has the float steps act as if SSE rounding control were
+// not honoured (testonly::IgnoreRoundingControl).
+bool RoundingControlIgnored();
+
 // Samples before the first address aligned to the given power of two, at
 // most ulCount: the vector loops start there.
 uint32_t SamplesToAlignment(const void* pBuffer, uint32_t ulElementSize, uint32_t ulAlignment, uint32_t ulCount);
@@ -74,6 +78,10 @@ bool ForceConvertPath(ConvertPath path);
 
 // The path that the exported converters use now.
 ConvertPath ActiveConvertPath();
+
+// Has the fast paths act as if the processor ignored SSE rounding control,
+// as an emulator may, so that tests reach the steps taken then.
+void IgnoreRoundingControl(bool bIgnore);
 
 }  // namespace testonly
 }  // namespace qvsamples

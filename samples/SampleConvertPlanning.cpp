@@ -4,6 +4,8 @@
 #include <float.h>
 #include <math.h>
 
+#include <atomic>
+
 #include "samples/SampleConvertPaths.h"
 
 namespace qvsamples {
@@ -46,6 +48,12 @@ FloatGainPlan PlanFloatGain(float fGain) {
   return plan;
 }
 
+namespace {
+std::atomic<bool> g_bRoundingControlIgnored{false};
+}  // namespace
+
+bool RoundingControlIgnored() { return g_bRoundingControlIgnored.load(std::memory_order_relaxed); }
+
 uint32_t SamplesToAlignment(const void* pBuffer, uint32_t ulElementSize, uint32_t ulAlignment, uint32_t ulCount) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(pBuffer);
   const uintptr_t misalignment = address & (ulAlignment - 1);
@@ -62,4 +70,12 @@ bool ExactShortScale(float fGain, float* pfScale) {
 }
 
 }  // namespace x86
+
+namespace testonly {
+
+void IgnoreRoundingControl(bool bIgnore) {
+  x86::g_bRoundingControlIgnored.store(bIgnore, std::memory_order_relaxed);
+}
+
+}  // namespace testonly
 }  // namespace qvsamples

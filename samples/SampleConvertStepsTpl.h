@@ -250,6 +250,16 @@ class RoundTowardZero {
  public:
   RoundTowardZero() : m_uSaved(_mm_getcsr()) { _mm_setcsr(m_uSaved | kTowardZero); }
   ~RoundTowardZero() { _mm_setcsr(m_uSaved); }
+
+  // Whether arithmetic now really rounds toward zero: an emulator may keep
+  // rounding to nearest whatever MXCSR says (valgrind does). 1 + 1.5 * 2^-24
+  // lies between two floats; only rounding toward zero (or down) gives 1.
+  bool Holds() const {
+    if (x86::RoundingControlIgnored()) return false;
+    volatile float fOne = 1.0f;
+    volatile float fBelowHalfStep = 0x1.8p-24f;
+    return _mm_cvtss_f32(_mm_add_ss(_mm_set_ss(fOne), _mm_set_ss(fBelowHalfStep))) == 1.0f;
+  }
   RoundTowardZero(const RoundTowardZero&) = delete;
   RoundTowardZero& operator=(const RoundTowardZero&) = delete;
 
@@ -338,8 +348,14 @@ uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, f
   switch (plan.eKind) {
     case FloatGainPlan::kExactScale: {
       const RoundTowardZero towardZero;
-      return ExactScaleSteps<Lanes, kStream, kPeaks>(pSrc, pDst, ulSteps, plan.fScale, plan.fLimit, peaks);
+      if (towardZero.Holds()) {
+        return ExactScaleSteps<Lanes, kStream, kPeaks>(pSrc, pDst, ulSteps, plan.fScale, plan.fLimit, peaks);
+      }
     }
+      // Where the rounding control is not honoured, the steps that need none.
+      return plan.bNegativeGain
+                 ? FloatSteps<Lanes, true, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)
+                 : FloatSteps<Lanes, true, false, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks);
     case FloatGainPlan::kExactProduct:
       return plan.bNegativeGain
                  ? FloatSteps<Lanes, true, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)

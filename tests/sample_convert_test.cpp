@@ -495,6 +495,19 @@ TEST_P(SampleConvertFastPath, FadeFloatToShortMatchesTheReference) {
   }
 }
 
+// Under an emulator that rounds to nearest whatever MXCSR says, the gains
+// with an exact float scale take the steps that need no rounding control.
+TEST_P(SampleConvertFastPath, ExactScalesMatchTheReferenceWhereRoundingControlIsIgnored) {
+  struct IgnoredForTheTest {
+    IgnoredForTheTest() { qvsamples::testonly::IgnoreRoundingControl(true); }
+    ~IgnoredForTheTest() { qvsamples::testonly::IgnoreRoundingControl(false); }
+  } ignored;
+  for (float fGain : {1.0f, -1.0f, 0.5f, 0.0f, 65536.0f}) {
+    CompareFloatToShort("FadeFloatToShort", fGain, QV_FadeFloatToShort, qvsamples::reference::FadeFloatToShort);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST_P(SampleConvertFastPath, FadeShortMatchesTheReference) {
   std::vector<float> gains = TestGains();
   for (float f : {0.00009f, -0.00009f, 131072.0f, 196608.0f, 262144.03125f, 5e14f, 4.0f, -7.25f, 123.456f}) {
