@@ -94,6 +94,13 @@ pid_t OrboCli::Spawn(const std::vector<std::string>& args, const RunSetup& setup
   } else {
     dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
   }
+  // orbo as started from a terminal: a runner that starts the tests in the
+  // background, where SIGINT is ignored, or with signals blocked, would
+  // otherwise pass that on to the interrupt tests.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   if (setup.fileSizeLimit != 0) {
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
     const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
