@@ -344,6 +344,8 @@ uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float f
 
 template <typename Lanes, bool kStream, bool kPeaks>
 uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks<Lanes>& peaks) {
+  // Short buffers have no whole step: no plan, and no change of rounding.
+  if (ulSteps == 0) return 0;
   const FloatGainPlan plan = x86::PlanFloatGain(fGain);
   switch (plan.eKind) {
     case FloatGainPlan::kExactScale: {
