@@ -202,17 +202,16 @@ inline typename Lanes::Ints Fast(typename Lanes::Floats samples, typename Lanes:
   return rounded;
 }
 
-// Converts whole steps in float lanes, counting the clips as it goes; a step
-// with a lane too close to a rounding boundary is redone in double lanes,
-// which count their own clips. The peak is tracked only for kPeaks.
-template <typename Lanes, bool kExactProduct, bool kNegativeGain, bool kStream, bool kPeaks>
-uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const FloatGainPlan& plan, float fGain,
-                    Peaks<Lanes>& peaksOut) {
+// Walks whole steps of float samples in chunks short enough for the 16-bit
+// clip counters. convert(x0, x1, bCounted) gives the 16-bit samples of one
+// step; it leaves bCounted true for the counters to count that step's clips
+// as the lanes written at full scale, or sets it false where it counted them
+// itself. The peak is tracked only for kPeaks.
+template <typename Lanes, bool kStream, bool kPeaks, typename Convert>
+inline uint32_t WalkFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, Peaks<Lanes>& peaksOut,
+                               Convert convert) {
   constexpr uint32_t kHalf = Lanes::kStep / 2;
   Peaks<Lanes> peaks = peaksOut;
-  const typename Lanes::Floats scale = Lanes::SetFloats(plan.fScale);
-  const typename Lanes::Floats margin = Lanes::SetFloats(plan.fMargin);
-  const typename Lanes::Doubles gain = Lanes::SetDoubles(fGain);
   uint32_t ulClips = 0;
   while (ulSteps > 0) {
     const uint32_t ulChunk = ulSteps < kCountSteps ? ulSteps : kCountSteps;
@@ -223,23 +222,38 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
       // Both loads precede the store: in place, the store covers only samples already read.
       const typename Lanes::Floats x0 = Lanes::LoadFloats(pSrc);
       const typename Lanes::Floats x1 = Lanes::LoadFloats(pSrc + kHalf);
-      typename Lanes::Floats flags = Lanes::ZeroFloats();
-      const typename Lanes::Ints r0 = Fast<Lanes, kExactProduct, kNegativeGain>(x0, scale, margin, flags);
-      const typename Lanes::Ints r1 = Fast<Lanes, kExactProduct, kNegativeGain>(x1, scale, margin, flags);
-      typename Lanes::Ints out;
-      if (Lanes::AnyFlagged(flags)) {
-        out = Lanes::Pack(Lanes::Exact(x0, gain, ulClips), Lanes::Exact(x1, gain, ulClips));
-      } else {
-        out = Lanes::Pack(r0, r1);
-        counts = Lanes::AddFullScale(counts, out);
-      }
+      bool bCounted = true;
+      const typename Lanes::Ints out = convert(x0, x1, bCounted);
       Store<Lanes, kStream>(pDst, out);
+      if (bCounted) counts = Lanes::AddFullScale(counts, out);
       if (kPeaks) peaks.Add(out);
     }
     ulClips += SumOfLanes<Lanes>(counts);
   }
   peaksOut = peaks;
   return ulClips;
+}
+
+// Converts whole steps in float lanes; a step with a lane too close to a
+// rounding boundary is redone in double lanes, which count their own clips.
+template <typename Lanes, bool kExactProduct, bool kNegativeGain, bool kStream, bool kPeaks>
+uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const FloatGainPlan& plan, float fGain,
+                    Peaks<Lanes>& peaks) {
+  const typename Lanes::Floats scale = Lanes::SetFloats(plan.fScale);
+  const typename Lanes::Floats margin = Lanes::SetFloats(plan.fMargin);
+  const typename Lanes::Doubles gain = Lanes::SetDoubles(fGain);
+  uint32_t ulDoubleClips = 0;
+  const uint32_t ulFloatClips = WalkFloatSteps<Lanes, kStream, kPeaks>(
+      pSrc, pDst, ulSteps, peaks,
+      [&](typename Lanes::Floats x0, typename Lanes::Floats x1, bool& bCounted) {
+        typename Lanes::Floats flags = Lanes::ZeroFloats();
+        const typename Lanes::Ints r0 = Fast<Lanes, kExactProduct, kNegativeGain>(x0, scale, margin, flags);
+        const typename Lanes::Ints r1 = Fast<Lanes, kExactProduct, kNegativeGain>(x1, scale, margin, flags);
+        if (!Lanes::AnyFlagged(flags)) return Lanes::Pack(r0, r1);
+        bCounted = false;
+        return Lanes::Pack(Lanes::Exact(x0, gain, ulDoubleClips), Lanes::Exact(x1, gain, ulDoubleClips));
+      });
+  return ulFloatClips + ulDoubleClips;
 }
 
 // SSE arithmetic rounding toward zero for as long as it lives; then the
@@ -292,37 +306,20 @@ class RoundTowardZero {
 // span where the rounding mode differs.
 template <typename Lanes, bool kStream, bool kPeaks>
 [[gnu::noinline]] uint32_t ExactScaleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fScale,
-                                           float fLimit, Peaks<Lanes>& peaksOut) {
-  constexpr uint32_t kHalf = Lanes::kStep / 2;
-  Peaks<Lanes> peaks = peaksOut;
+                                           float fLimit, Peaks<Lanes>& peaks) {
   const typename Lanes::Floats scale = Lanes::SetFloats(fScale);
   const typename Lanes::Floats limit = Lanes::SetFloats(fLimit);
   const typename Lanes::Floats half = Lanes::SetFloats(0.5f);
   const typename Lanes::Floats zero = Lanes::ZeroFloats();
   const typename Lanes::Floats absMask = Lanes::AbsMask();
-  uint32_t ulClips = 0;
-  while (ulSteps > 0) {
-    const uint32_t ulChunk = ulSteps < kCountSteps ? ulSteps : kCountSteps;
-    ulSteps -= ulChunk;
-    typename Lanes::Ints counts = Lanes::ZeroInts();
-    for (uint32_t i = 0; i < ulChunk; ++i, pSrc += Lanes::kStep, pDst += Lanes::kStep) {
-      if (kStream) PrefetchAhead(pSrc, kFloatPrefetchBytes);
-      // Both loads precede the store: in place, the store covers only samples already read.
-      const typename Lanes::Floats x0 = Lanes::LoadFloats(pSrc);
-      const typename Lanes::Floats x1 = Lanes::LoadFloats(pSrc + kHalf);
-      const typename Lanes::Floats a0 = Lanes::Min(Lanes::Max(Lanes::And(x0, absMask), zero), limit);
-      const typename Lanes::Floats a1 = Lanes::Min(Lanes::Max(Lanes::And(x1, absMask), zero), limit);
-      const typename Lanes::Floats t0 = Lanes::Add(Lanes::Multiply(a0, scale), half);
-      const typename Lanes::Floats t1 = Lanes::Add(Lanes::Multiply(a1, scale), half);
-      const typename Lanes::Ints out = Lanes::Pack(Lanes::SignedTruncate(t0, x0), Lanes::SignedTruncate(t1, x1));
-      Store<Lanes, kStream>(pDst, out);
-      counts = Lanes::AddFullScale(counts, out);
-      if (kPeaks) peaks.Add(out);
-    }
-    ulClips += SumOfLanes<Lanes>(counts);
-  }
-  peaksOut = peaks;
-  return ulClips;
+  return WalkFloatSteps<Lanes, kStream, kPeaks>(
+      pSrc, pDst, ulSteps, peaks, [&](typename Lanes::Floats x0, typename Lanes::Floats x1, bool&) {
+        const typename Lanes::Floats a0 = Lanes::Min(Lanes::Max(Lanes::And(x0, absMask), zero), limit);
+        const typename Lanes::Floats a1 = Lanes::Min(Lanes::Max(Lanes::And(x1, absMask), zero), limit);
+        const typename Lanes::Floats t0 = Lanes::Add(Lanes::Multiply(a0, scale), half);
+        const typename Lanes::Floats t1 = Lanes::Add(Lanes::Multiply(a1, scale), half);
+        return Lanes::Pack(Lanes::SignedTruncate(t0, x0), Lanes::SignedTruncate(t1, x1));
+      });
 }
 
 template <typename Lanes, bool kStream>
