@@ -352,9 +352,7 @@ uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, f
       }
     }
       // Where the rounding control is not honoured, the steps that need none.
-      return plan.bNegativeGain
-                 ? FloatSteps<Lanes, true, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)
-                 : FloatSteps<Lanes, true, false, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks);
+      [[fallthrough]];
     case FloatGainPlan::kExactProduct:
       return plan.bNegativeGain
                  ? FloatSteps<Lanes, true, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, fGain, peaks)

@@ -97,7 +97,7 @@ pid_t OrboCli::Spawn(const std::vector<std::string>& args, const RunSetup& setup
   // orbo as started from a terminal: a runner that starts the tests in the
   // background, where SIGINT is ignored, or with signals blocked, would
   // otherwise pass that on to the interrupt tests.
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+  for (int interrupt : {SIGINT, SIGTERM, SIGHUP}) signal(interrupt, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
