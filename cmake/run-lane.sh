@@ -17,7 +17,7 @@ case "$lane" in
 esac
 
 cmake/install-lane-deps.sh "$lane"
-jobs=$(nproc)
+jobs=${ORBO_JOBS:-$(nproc)}
 mkdir -p build
 cmake --preset "$lane" > "build/configure-$lane.log" 2>&1 || { cat "build/configure-$lane.log"; exit 1; }
 cmake --build --preset "$lane" -j "$jobs"

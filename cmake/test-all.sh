@@ -8,7 +8,7 @@ lanes=("$@")
 [ ${#lanes[@]} -gt 0 ] || lanes=(dev asan tsan release package abi fuzz valgrind m32 mingw msvc)
 
 cmake/install-deps.sh base bench tools
-jobs=$(nproc)
+jobs=${ORBO_JOBS:-$(nproc)}
 
 run_preset() {
   local preset=$1
