@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orbo/OrboCliFixture.h"
@@ -18,6 +20,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using namespace orbotest;
 
 std::string Line(uint32_t crc, const std::string& name) {
@@ -210,6 +213,150 @@ TEST_F(OrboCli, CrcCheckModeReportsEachFileAndFailsOnAMismatch) {
   const RunResult junk = Run({"crc", "-c", "junk"});
   EXPECT_EQ(junk.status, 1);
   EXPECT_THAT(junk.err, HasSubstr("junk: no properly formatted CRC lines found"));
+}
+
+// Checks of lists, starting from the list of two files a and b.
+class OrboCrcCheck : public OrboCli {
+ protected:
+  std::string ListOfTwoFiles() {
+    WriteFile(Path("a"), "first");
+    WriteFile(Path("b"), Bytes(5000, 16));
+    const RunResult listed = Run({"crc", "a", "b"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    return listed.out;
+  }
+};
+
+TEST_F(OrboCrcCheck, CountsALineWithDamagedDigitsAsFailed) {
+  const std::string list = ListOfTwoFiles();
+  const std::size_t lineB = list.find('\n') + 1;
+  struct Case {
+    const char* what;
+    std::size_t at;  // in b's line
+    char digit;
+  };
+  // Each digit field in turn: every one repeats bits of another.
+  const Case cases[] = {{"the value's first digit", 0, 'X'},  {"the value's last digit", 7, 'X'},
+                        {"a digit of the 16-bit CRC", 18, 'X'}, {"a digit of the 15-bit CRC", 30, 'X'},
+                        {"no hexadecimal digit", 3, 'g'}};
+  for (const bool fileChanged : {false, true}) {
+    WriteFile(Path("b"), fileChanged ? "changed" : Bytes(5000, 16));
+    for (const Case& c : cases) {
+      std::string damaged = list;
+      char& digit = damaged[lineB + c.at];
+      // Another hexadecimal digit, unless the case asks for a letter that is none.
+      digit = c.digit != 'X' ? c.digit : digit == '0' ? '1' : '0';
+      WriteFile(Path("list"), damaged);
+      const RunResult result = Run({"crc", "-c", "list"});
+      EXPECT_EQ(result.status, 1) << c.what << (fileChanged ? ", file changed" : "");
+      EXPECT_EQ(result.out, "a: OK\nb: FAILED\n") << c.what;
+      EXPECT_THAT(result.err, HasSubstr("list: 2: the CRC digits are damaged")) << c.what;
+      EXPECT_THAT(result.err, Not(HasSubstr("improperly formatted"))) << c.what;
+    }
+  }
+}
+
+TEST_F(OrboCrcCheck, OptionsWorkAsSha256sumsDo) {
+  const std::string list = ListOfTwoFiles();
+  WriteFile(Path("good"), list);
+  WriteFile(Path("junk"), list + "not a CRC line\n");
+  WriteFile(Path("bad"), list);
+  WriteFile(Path("b"), "changed");
+  WriteFile(Path("badjunk"), list + "not a CRC line\n");
+  const std::string bad = "a: OK\nb: FAILED\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    const char* err;  // a part of standard error, or "" for none at all
+  };
+  const Case cases[] = {
+      {{"crc", "-c", "bad"}, 1, bad, "1 computed CRC(s) did NOT match"},
+      {{"crc", "-c", "--quiet", "bad"}, 1, "b: FAILED\n", "1 computed CRC(s) did NOT match"},
+      {{"crc", "-c", "--status", "bad"}, 1, "", ""},
+      {{"crc", "-c", "--status", "badjunk"}, 1, "", ""},
+      // A line that is no CRC line only warns, unless --strict.
+      {{"crc", "-c", "junk"}, 1, bad, "1 line(s) are improperly formatted"},
+      {{"crc", "-c", "-w", "junk"}, 1, bad, "junk: 3: improperly formatted CRC line"},
+      {{"crc", "-c", "--strict", "bad"}, 1, bad, "did NOT match"},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args[2];
+    EXPECT_EQ(result.out, c.out) << c.args[2];
+    if (std::string(c.err).empty()) {
+      EXPECT_EQ(result.err, "") << c.args[2];
+    } else {
+      EXPECT_THAT(result.err, HasSubstr(c.err)) << c.args[2];
+    }
+  }
+  WriteFile(Path("b"), Bytes(5000, 16));
+  WriteFile(Path("goodjunk"), list + "not a CRC line\n");
+  for (const auto& [args, status] : std::vector<std::pair<std::vector<std::string>, int>>{
+           {{"crc", "-c", "goodjunk"}, 0},
+           {{"crc", "-c", "--strict", "goodjunk"}, 1},
+           {{"crc", "-c", "--status", "good"}, 0},
+           {{"crc", "--strict", "a"}, 2},
+           {{"crc", "--status", "a"}, 2}}) {
+    const RunResult result = Run(args);
+    EXPECT_EQ(result.status, status) << args[1] << " " << args[2];
+    if (status == 2) {
+      EXPECT_THAT(result.err, HasSubstr("orbo crc: " + args[1] + " is meaningful only with -c"));
+    }
+  }
+  EXPECT_EQ(Run({"crc", "-c", "--status", "good"}).out, "");
+}
+
+TEST_F(OrboCli, CrcEscapesNamesAsSha256sumDoesAndReadsThemBack) {
+  struct Case {
+    std::string name;
+    std::string written;  // the line's start and the name as written
+  };
+  const Case cases[] = {
+      {"new\nline", "\\new\\nline"},
+      {"carriage return\r", "\\carriage return\\r"},
+      {"back\\slash", "\\back\\\\slash"},
+      {"plain name", "plain name"},
+  };
+  std::vector<std::string> args{"crc"};
+  std::string expected;
+  std::string checked;
+  for (const Case& c : cases) {
+    WriteFile(Path(c.name), c.name + " holds this");
+    args.push_back(c.name);
+    const std::string line = LibraryLine(c.name + " holds this", "");
+    expected += (c.written[0] == '\\' ? "\\" : "") + line.substr(0, line.size() - 1) +
+                (c.written[0] == '\\' ? c.written.substr(1) : c.written) + "\n";
+    checked += c.written + ": OK\n";
+  }
+  const RunResult listed = Run(args);
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, expected);
+  WriteFile(Path("list"), listed.out);
+  const RunResult check = Run({"crc", "-c", "list"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out, checked);
+  // An escape that FormatCrcLine never writes is no CRC line.
+  WriteFile(Path("odd"), "\\" + LibraryLine("", "bad\\escape"));
+  EXPECT_THAT(Run({"crc", "-c", "odd"}).err, HasSubstr("no properly formatted CRC lines"));
+}
+
+TEST_F(OrboCli, CrcWritesEachLineAsSoonAsItIsKnown) {
+  WriteFile(Path("first"), "done before the pipe");
+  // The second input is a pipe that stays open: orbo waits on it.
+  Started started = Start({"crc", "first", "-"});
+  ASSERT_GT(started.pid, 0);
+  const std::string line = LibraryLine("done before the pipe", "first");
+  std::string shown;
+  for (int waited = 0; waited < 200 && shown != line; ++waited) {
+    usleep(50000);
+    shown = ReadFile(started.outPath);
+  }
+  EXPECT_EQ(shown, line);
+  ASSERT_EQ(kill(started.pid, SIGTERM), 0);
+  const RunResult result = Finish(started);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_EQ(result.out, line);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "CrcCombine.h"
+#include "CrcLine.h"
 #include "InputFile.h"
+#include "StandardOutput.h"
 
 namespace orbo {
 namespace {
@@ -28,7 +30,10 @@ constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
 struct CrcOptions {
   std::vector<std::string> files;
   bool check = false;
-  bool quiet = false;
+  bool quiet = false;   // no OK lines
+  bool status = false;  // no lines at all: the exit status tells
+  bool strict = false;  // a line that is no CRC line fails the check
+  bool warn = false;    // name each line that is no CRC line
 };
 
 // The dual CRC of the whole input, or false with a reason.
@@ -51,8 +56,13 @@ bool CrcOfInput(const std::string& path, uint32_t& crc, std::string& error) {
   }
 }
 
-void PrintLine(uint32_t crc, const std::string& name) {
-  std::printf("%08X  crc16 %04X  crc15 %04X  %s\n", crc, crc & 0xFFFFu, crc >> 17, name.c_str());
+// Prints one result and flushes it at once, so that a reader of a pipe, or
+// whoever stops orbo half-way, has every line that is finished. False once
+// standard output cannot be written: nothing after that would arrive.
+bool PrintResult(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+  return FlushStandardOutput();
 }
 
 int PrintCrcs(const std::vector<std::string>& files) {
@@ -60,53 +70,67 @@ int PrintCrcs(const std::vector<std::string>& files) {
   for (const std::string& path : files) {
     uint32_t crc = 0;
     std::string error;
-    if (CrcOfInput(path, crc, error)) {
-      PrintLine(crc, path);
-    } else {
+    if (!CrcOfInput(path, crc, error)) {
       std::fprintf(stderr, "orbo crc: %s: %s\n", path.c_str(), error.c_str());
       allGood = false;
+    } else if (!PrintResult(FormatCrcLine(crc, path))) {
+      return kExitFailure;  // main names the reason
     }
   }
   return allGood ? kExitSuccess : kExitFailure;
 }
 
-// One line as orbo crc prints it: "XXXXXXXX  crc16 XXXX  crc15 XXXX  NAME".
-// The two short CRCs must agree with the value; the name is the rest.
-bool ParseLine(const std::string& line, uint32_t& crc, std::string& name) {
-  static const std::size_t kNameAt = 8 + 2 + 10 + 2 + 10 + 2;
-  if (line.size() <= kNameAt) return false;
-  const auto hex = [&line](std::size_t at, std::size_t digits, uint32_t& value) {
-    value = 0;
-    for (std::size_t i = at; i < at + digits; ++i) {
-      const char c = line[i];
-      const int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                               : -1;
-      if (digit < 0) return false;
-      value = value << 4 | static_cast<uint32_t>(digit);
-    }
+// What a check found, over all its lists.
+struct CheckCounts {
+  unsigned long long mismatched = 0;
+  unsigned long long damaged = 0;
+  unsigned long long unreadable = 0;
+  unsigned long long malformed = 0;
+  bool listFailed = false;
+  bool outputFailed = false;
+};
+
+// Checks one line of a list; false when standard output fails.
+bool CheckLine(const std::string& list, unsigned long long number, const std::string& line,
+               const CrcOptions& options, unsigned long long& good, CheckCounts& counts) {
+  uint32_t expected = 0;
+  std::string name;
+  const CrcLineKind kind = ParseCrcLine(line, expected, name);
+  if (kind == CrcLineKind::kMalformed) {
+    ++counts.malformed;
+    if (options.warn) std::fprintf(stderr, "orbo crc: %s: %llu: improperly formatted CRC line\n", list.c_str(), number);
     return true;
-  };
-  uint32_t crc16 = 0;
-  uint32_t crc15 = 0;
-  if (!hex(0, 8, crc) || line.compare(8, 8, "  crc16 ") != 0 || !hex(16, 4, crc16) ||
-      line.compare(20, 8, "  crc15 ") != 0 || !hex(28, 4, crc15) || line.compare(32, 2, "  ") != 0) {
-    return false;
   }
-  if (crc16 != (crc & 0xFFFFu) || crc15 != crc >> 17 || (crc & 0x10000u) != 0) return false;
-  name = line.substr(kNameAt);
-  return true;
+  ++good;
+  std::string verdict;
+  if (kind == CrcLineKind::kDamaged) {
+    // The line itself is wrong: whatever the file holds, it cannot be shown to match.
+    if (!options.status) std::fprintf(stderr, "orbo crc: %s: %llu: the CRC digits are damaged\n", list.c_str(), number);
+    ++counts.damaged;
+    verdict = "FAILED";
+  } else {
+    uint32_t crc = 0;
+    std::string error;
+    if (!CrcOfInput(name, crc, error)) {
+      std::fprintf(stderr, "orbo crc: %s: %s\n", name.c_str(), error.c_str());
+      ++counts.unreadable;
+      verdict = "FAILED open or read";
+    } else if (crc != expected) {
+      ++counts.mismatched;
+      verdict = "FAILED";
+    } else if (!options.quiet) {
+      verdict = "OK";
+    }
+  }
+  if (verdict.empty() || options.status) return true;
+  return PrintResult(ReportedName(name) + ": " + verdict);
 }
 
 // Reads the lines of each list ("-" is standard input) and checks every
 // named input against its line, in the manner of sha256sum -c.
-int CheckLists(const std::vector<std::string>& lists, bool quiet) {
-  unsigned long long mismatched = 0;
-  unsigned long long unreadable = 0;
-  unsigned long long malformed = 0;
-  bool listFailed = false;
-  for (const std::string& list : lists) {
+int CheckLists(const CrcOptions& options) {
+  CheckCounts counts;
+  for (const std::string& list : options.files) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (list != "-") {
@@ -114,48 +138,52 @@ int CheckLists(const std::vector<std::string>& lists, bool quiet) {
       std::string error;
       if (!probe.Open(list, error)) {
         std::fprintf(stderr, "orbo crc: %s: %s\n", list.c_str(), error.c_str());
-        listFailed = true;
+        counts.listFailed = true;
         continue;
       }
       file.open(list, std::ios::binary);
       in = &file;
     }
     unsigned long long good = 0;
+    unsigned long long number = 0;
     std::string line;
     while (std::getline(*in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();  // a list written on Windows
-      uint32_t expected = 0;
-      std::string name;
-      if (!ParseLine(line, expected, name)) {
-        ++malformed;
-        continue;
-      }
-      ++good;
-      uint32_t crc = 0;
-      std::string error;
-      if (!CrcOfInput(name, crc, error)) {
-        std::fprintf(stderr, "orbo crc: %s: %s\n", name.c_str(), error.c_str());
-        std::printf("%s: FAILED open or read\n", name.c_str());
-        ++unreadable;
-      } else if (crc != expected) {
-        std::printf("%s: FAILED\n", name.c_str());
-        ++mismatched;
-      } else if (!quiet) {
-        std::printf("%s: OK\n", name.c_str());
-      }
+      // A list written on Windows; a carriage return of a name is escaped.
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!CheckLine(list, ++number, line, options, good, counts)) return kExitFailure;
     }
     if (in->bad()) {
       std::fprintf(stderr, "orbo crc: %s: read error\n", list.c_str());
-      listFailed = true;
+      counts.listFailed = true;
     } else if (good == 0) {
       std::fprintf(stderr, "orbo crc: %s: no properly formatted CRC lines found\n", list.c_str());
-      listFailed = true;
+      counts.listFailed = true;
     }
   }
-  if (malformed != 0) std::fprintf(stderr, "orbo crc: WARNING: %llu line(s) are improperly formatted\n", malformed);
-  if (unreadable != 0) std::fprintf(stderr, "orbo crc: WARNING: %llu listed file(s) could not be read\n", unreadable);
-  if (mismatched != 0) std::fprintf(stderr, "orbo crc: WARNING: %llu computed CRC(s) did NOT match\n", mismatched);
-  return listFailed || mismatched != 0 || unreadable != 0 ? kExitFailure : kExitSuccess;
+  if (!options.status) {
+    const auto warn = [](unsigned long long count, const char* what) {
+      if (count != 0) std::fprintf(stderr, "orbo crc: WARNING: %llu %s\n", count, what);
+    };
+    warn(counts.malformed, "line(s) are improperly formatted");
+    warn(counts.damaged, "listed CRC(s) are damaged");
+    warn(counts.unreadable, "listed file(s) could not be read");
+    warn(counts.mismatched, "computed CRC(s) did NOT match");
+  }
+  const bool failed = counts.listFailed || counts.mismatched != 0 || counts.damaged != 0 || counts.unreadable != 0 ||
+                      (options.strict && counts.malformed != 0);
+  return failed ? kExitFailure : kExitSuccess;
+}
+
+// The options that only a check reads, given without -c: a usage error.
+int RefuseCheckOptions(const CrcOptions& options) {
+  const char* option = options.strict ? "--strict"
+                       : options.status ? "--status"
+                       : options.quiet  ? "--quiet"
+                       : options.warn   ? "--warn"
+                                        : nullptr;
+  if (option == nullptr) return kExitSuccess;
+  std::fprintf(stderr, "orbo crc: %s is meaningful only with -c (--check)\n", option);
+  return kExitUsage;
 }
 
 }  // namespace
@@ -167,13 +195,23 @@ void AddCrcCommand(CLI::App& app, int* pStatus) {
       "Each line holds the combined value, its 16-bit CRC (bits 0-15), its 15-bit CRC (bits 17-31), all in\n"
       "hexadecimal, and the file's name. Inputs of any length are read in blocks of 64 KiB, whose CRCs are\n"
       "combined into the CRC of the whole; standard input is read from where its descriptor stands.\n"
+      "A name holding a backslash, a newline or a carriage return is written with \\\\, \\n and \\r, and its\n"
+      "line then starts with a backslash, as sha256sum writes it. Each line is written as soon as it is known.\n"
       "With -c, each FILE is a list of such lines: every file named there is read and reported as OK or\n"
-      "FAILED, and the status is 1 if any did not match or could not be read.");
+      "FAILED; a line whose digits are damaged (its three CRCs disagree) is FAILED too. The status is 1 if\n"
+      "any did not match, could not be read or was damaged, or, with --strict, if a line was no CRC line.");
   command->add_option("FILE", options->files, "Files to read; - is standard input")->required()->type_name("");
   command->add_flag("-c,--check", options->check, "Read CRC lines from the FILEs and check them");
   command->add_flag("--quiet", options->quiet, "With -c: print nothing for files that match");
+  command->add_flag("--status", options->status, "With -c: print no results; the exit status tells");
+  command->add_flag("--strict", options->strict, "With -c: fail on lines that are no CRC lines");
+  command->add_flag("-w,--warn", options->warn, "With -c: name each line that is no CRC line");
   command->callback([options, pStatus]() {
-    *pStatus = options->check ? CheckLists(options->files, options->quiet) : PrintCrcs(options->files);
+    if (!options->check) {
+      *pStatus = RefuseCheckOptions(*options);
+      if (*pStatus != kExitSuccess) return;
+    }
+    *pStatus = options->check ? CheckLists(*options) : PrintCrcs(options->files);
   });
 }
 
