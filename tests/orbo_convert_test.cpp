@@ -347,6 +347,125 @@ TEST_F(OrboCli, ConvertRefusesATruncatedInputNamingTheFramesFoundAndAnnounced) {
   }
 }
 
+// Writes frames of 16-bit stereo in a container of libsndfile's.
+void WriteContainer(const fs::path& path, int major, sf_count_t frames) {
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 2;
+  info.format = major | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+  const std::vector<int16_t> samples(static_cast<std::size_t>(frames) * 2, 1234);
+  EXPECT_EQ(sf_writef_short(file, samples.data(), frames), frames);
+  sf_close(file);
+}
+
+TEST_F(OrboCli, ConvertRefusesATruncatedInputOfEveryContainerThatAnnouncesItsLength) {
+  struct Case {
+    const char* name;
+    int major;
+    double keep;           // the part of the file kept
+    const char* expected;  // what the error says
+  };
+  const Case cases[] = {
+      {"wav", SF_FORMAT_WAV, 0.6, "frames its header announces"},
+      {"wavex", SF_FORMAT_WAVEX, 0.6, "frames its header announces"},
+      {"rf64", SF_FORMAT_RF64, 0.6, "frames its header announces"},
+      {"aiff", SF_FORMAT_AIFF, 0.6, "frames its header announces"},
+      {"au", SF_FORMAT_AU, 0.6, "frames its header announces"},
+      {"w64", SF_FORMAT_W64, 0.6, "frames its header announces"},
+      {"voc", SF_FORMAT_VOC, 0.6, "frames its header announces"},
+      {"mat", SF_FORMAT_MAT4, 0.6, "frames its header announces"},
+      {"caf", SF_FORMAT_CAF, 0.9999, "frames its header announces"},
+      // No length in these headers: only a frame cut in two shows.
+      {"paf", SF_FORMAT_PAF, -1, "its last frame is cut short"},
+      {"pvf", SF_FORMAT_PVF, -1, "its last frame is cut short"},
+      {"ircam", SF_FORMAT_IRCAM, -1, "its last frame is cut short"},
+  };
+  constexpr sf_count_t kFrames = 24000;
+  for (const Case& c : cases) {
+    const std::string whole = std::string("whole.") + c.name;
+    WriteContainer(Path(whole), c.major, kFrames);
+    const RunResult good = Run({"convert", whole, "good.wav", "--encoding", "float"});
+    EXPECT_EQ(good.status, 0) << c.name << ": " << good.err;
+    EXPECT_THAT(good.out, HasSubstr(std::to_string(kFrames) + " frames")) << c.name;
+
+    const std::string cut = std::string("cut.") + c.name;
+    const std::string bytes = ReadFile(Path(whole));
+    // A cut of 3 bytes ends within a frame of 4.
+    const std::size_t kept = c.keep < 0 ? bytes.size() - 3 : static_cast<std::size_t>(bytes.size() * c.keep);
+    WriteFile(Path(cut), bytes.substr(0, kept));
+    const RunResult result = Run({"convert", cut, "out.wav", "--encoding", "float"});
+    EXPECT_EQ(result.status, 1) << c.name << ": " << result.out;
+    EXPECT_THAT(result.err, HasSubstr("orbo convert: " + cut + ": truncated: ")) << c.name;
+    EXPECT_THAT(result.err, HasSubstr(c.expected)) << c.name;
+    if (c.keep >= 0) {
+      EXPECT_THAT(result.err, HasSubstr(" of the 24000 frames")) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(Path("out.wav"))) << c.name;
+  }
+}
+
+// A header of 16-bit mono samples at 8000 Hz whose length fields hold what
+// a writer of a stream puts there, followed by frames samples.
+std::string PlaceholderWav(uint32_t dataBytes, uint32_t frames) {
+  std::string wav = Pcm16WavHeader(0, 8000);
+  const auto put32 = [&wav](std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  put32(4, dataBytes + 36 < dataBytes ? 0xFFFFFFFFu : dataBytes + 36);
+  put32(40, dataBytes);
+  return wav + std::string(frames * 2, '\x22');
+}
+
+std::string PlaceholderAiff(uint32_t announcedFrames, uint32_t frames) {
+  std::string aiff;
+  const auto put32 = [&aiff](uint32_t v) {
+    for (int i = 3; i >= 0; --i) aiff.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  const uint32_t ssnd = 8 + announcedFrames * 2;
+  aiff += "FORM";
+  put32(4 + 26 + 8 + ssnd);
+  aiff += "AIFFCOMM";
+  put32(18);
+  aiff += std::string("\x00\x01", 2);  // one channel
+  put32(announcedFrames);
+  aiff += std::string("\x00\x10", 2);  // 16 bits
+  aiff += std::string("\x40\x0B\xFA\x00\x00\x00\x00\x00\x00\x00", 10);  // 8000 Hz, 80-bit extended
+  aiff += "SSND";
+  put32(ssnd);
+  put32(0);
+  put32(0);
+  return aiff + std::string(frames * 2, '\x22');
+}
+
+TEST_F(OrboCli, ConvertReadsPlaceholderLengthsOfStreamsUntilTheEnd) {
+  constexpr uint32_t kFrames = 3000;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"wav_7FFFF000.wav", PlaceholderWav(0x7FFFF000u, kFrames)},
+      {"wav_FFFFFFFF.wav", PlaceholderWav(0xFFFFFFFFu, kFrames)},
+      {"aiff_7F000000.aiff", PlaceholderAiff(0x7F000000u / 2, kFrames)},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path(c.name), c.bytes);
+    for (const bool piped : {false, true}) {
+      const RunResult result =
+          piped ? RunWithPipe({"convert", "-", "out.wav"}, c.bytes) : Run({"convert", c.name, "out.wav"});
+      EXPECT_EQ(result.status, 0) << c.name << (piped ? " (piped): " : ": ") << result.err;
+      EXPECT_THAT(result.out, HasSubstr(std::to_string(kFrames) + " frames")) << c.name;
+      EXPECT_EQ(ReadWav<float>(Path("out.wav"), SF_FORMAT_FLOAT).size(), kFrames) << c.name;
+      fs::remove(Path("out.wav"));
+    }
+  }
+  // A length that is no placeholder still tells of a truncation.
+  WriteFile(Path("short.wav"), PlaceholderWav(0x7FFFE000u, kFrames));
+  EXPECT_THAT(Run({"convert", "short.wav", "out.wav"}).err, HasSubstr("truncated: holds 3000 of the "));
+}
+
 TEST_F(OrboCli, ConvertRefusesExtensionsItCannotWriteAndTakesTheTypeFromTheOption) {
   const std::vector<float> samples = WriteFloatWav(Path("in.wav"), 1, 3000);
   for (const char* extension : {"ogg", "mp3", "opus", "m4a", "aifc", "snd", "txt"}) {

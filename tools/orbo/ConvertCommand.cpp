@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "AnnouncedLength.h"
 #include "AudioTypes.h"
 #include "Commands.h"
 #include "ExitStatus.h"
@@ -36,10 +36,6 @@ enum class SampleKind { kFloat, kPcm16 };
 constexpr sf_count_t kBlockFrames = 4096;
 // Files longer than this many seconds get a progress bar on a terminal.
 constexpr sf_count_t kLongFileSeconds = 10;
-// A stream whose header leaves the length open (an AU "Data Size" of -1)
-// comes out of libsndfile as a count of frames near SF_COUNT_MAX / frame
-// size: far beyond any length that a header can announce.
-constexpr sf_count_t kUnknownFrames = sf_count_t{1} << 48;
 
 struct ConvertOptions {
   std::string in;
@@ -89,34 +85,6 @@ bool SameFile(const FileId& a, const FileId& b) {
   return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
-// The frames that the input's header announces, 0 when it leaves that open.
-// Reading a truncated file, libsndfile quietly gives only the frames
-// present; its log then says "data : N (should be M)" (WAV and its kin) or
-// "Frames : N" (AIFF).
-sf_count_t AnnouncedFrames(SNDFILE* file, const SF_INFO& info, int bytesPerSample) {
-  std::vector<char> log(16384);
-  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-  std::istringstream lines(std::string(log.data()));
-  const long long frameBytes = static_cast<long long>(info.channels) * bytesPerSample;
-  sf_count_t announced = info.frames < kUnknownFrames ? info.frames : 0;
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string name;
-    std::string colon;
-    long long value = 0;
-    if (!(words >> name >> colon >> value) || colon != ":" || value <= 0) continue;
-    std::string rest;
-    std::getline(words, rest);
-    if (name == "data" && rest.find("(should be") != std::string::npos) {
-      announced = std::max<sf_count_t>(announced, value / frameBytes);
-    } else if (name == "Frames") {
-      announced = std::max<sf_count_t>(announced, value);
-    }
-  }
-  return announced;
-}
-
 struct Totals {
   uint64_t frames = 0;
   uint64_t clipped = 0;
@@ -131,15 +99,15 @@ struct Failure {
 
 // Reads every block of IN, converts it and writes it to OUT; false when
 // libsndfile fails.
-bool ConvertBlocks(SNDFILE* in, SNDFILE* out, const SF_INFO& info, SampleKind from, float gain, bool quiet,
-                   Totals& totals, Failure& failure) {
+bool ConvertBlocks(SNDFILE* in, SNDFILE* out, const SF_INFO& info, sf_count_t announced, SampleKind from,
+                   float gain, bool quiet, Totals& totals, Failure& failure) {
   const auto samplesPerBlock = static_cast<std::size_t>(kBlockFrames) * static_cast<std::size_t>(info.channels);
   std::vector<float> floats(samplesPerBlock);
   std::vector<int16_t> shorts(samplesPerBlock);
   // No bar for a length that is not known: it would never move.
-  Progress progress(static_cast<uint64_t>(info.frames),
-                    !quiet && info.frames < kUnknownFrames &&
-                        info.frames > kLongFileSeconds * static_cast<sf_count_t>(info.samplerate));
+  Progress progress(static_cast<uint64_t>(announced),
+                    !quiet && announced != kUntilTheEnd &&
+                        announced > kLongFileSeconds * static_cast<sf_count_t>(info.samplerate));
   for (;;) {
     sf_count_t frames = 0;
     sf_count_t written = 0;
@@ -236,8 +204,10 @@ void PrintSummary(std::FILE* to, const Summary& s) {
   }
 }
 
-// Opens IN for libsndfile: a named file, or standard input for "-".
-SndFile OpenInput(const std::string& path, SF_INFO& info, FileId& id, std::string& error) {
+// Opens IN for libsndfile: a named file, or standard input for "-"; gives
+// the length its header announces too.
+SndFile OpenInput(const std::string& path, SF_INFO& info, FileId& id, AnnouncedLength& announced,
+                  std::string& error) {
   int fd = STDIN_FILENO;
   if (path != "-") {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -254,10 +224,15 @@ SndFile OpenInput(const std::string& path, SF_INFO& info, FileId& id, std::strin
     return nullptr;
   }
   id = IdOf(status);
+  const off_t start = S_ISREG(status.st_mode) ? lseek(fd, 0, SEEK_CUR) : 0;
   // libsndfile closes a named file with the handle, never standard input;
   // when it cannot open the file it closes the descriptor at once, either way.
   SndFile file(sf_open_fd(fd, SFM_READ, &info, fd != STDIN_FILENO ? SF_TRUE : SF_FALSE));
-  if (!file) error = sf_strerror(nullptr);
+  if (!file) {
+    error = sf_strerror(nullptr);
+  } else {
+    announced = AnnouncedLengthOf(fd, S_ISREG(status.st_mode) && start >= 0, start, info);
+  }
   return file;
 }
 
@@ -275,7 +250,8 @@ int RunConvert(const ConvertOptions& options) {
   SF_INFO inInfo{};
   FileId inId;
   std::string error;
-  SndFile in = OpenInput(options.in, inInfo, inId, error);
+  AnnouncedLength announced;
+  SndFile in = OpenInput(options.in, inInfo, inId, announced, error);
   if (!in) return Fail(options.in, error);
 
   FileId outId;
@@ -362,14 +338,17 @@ int RunConvert(const ConvertOptions& options) {
 
   Totals totals;
   Failure failure;
-  bool converted = ConvertBlocks(in.get(), out.get(), inInfo, from, gain, options.quiet, totals, failure);
-  const sf_count_t announced =
-      AnnouncedFrames(in.get(), inInfo, from == SampleKind::kFloat ? 4 : 2);
-  if (converted && static_cast<sf_count_t>(totals.frames) < announced) {
+  bool converted =
+      ConvertBlocks(in.get(), out.get(), inInfo, announced.frames, from, gain, options.quiet, totals, failure);
+  if (converted && announced.frames != kUntilTheEnd && static_cast<sf_count_t>(totals.frames) < announced.frames) {
     converted = false;
     failure.inInput = true;
-    failure.reason = "truncated: holds " + std::to_string(totals.frames) + " of the " + std::to_string(announced) +
-                     " frames its header announces";
+    failure.reason = "truncated: holds " + std::to_string(totals.frames) + " of the " +
+                     std::to_string(announced.frames) + " frames its header announces";
+  } else if (converted && announced.lastFrameCut) {
+    converted = false;
+    failure.inInput = true;
+    failure.reason = "truncated: its last frame is cut short";
   }
   const int closed = sf_close(out.release());
   if (converted && closed != 0) failure.reason = "cannot finish writing";
