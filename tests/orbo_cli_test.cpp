@@ -317,6 +317,14 @@ TEST_F(OrboCli, EveryCommandHasHelp) {
   }
 }
 
+// "orbo crc" for a command line that names the command crc, else "orbo".
+std::string Speaker(const std::vector<std::string>& args) {
+  for (const char* command : {"demo", "crc", "convert", "guid", "dump"}) {
+    if (!args.empty() && args[0] == command) return std::string("orbo ") + command;
+  }
+  return "orbo";
+}
+
 TEST_F(OrboCli, UsageErrorsExitWithTwoAndFailedOperationsWithOne) {
   fs::create_directory(Path("adir"));
   WriteFile(Path("data.bin"), "abcd");
@@ -338,6 +346,14 @@ TEST_F(OrboCli, UsageErrorsExitWithTwoAndFailedOperationsWithOne) {
       {{"convert", "data.bin", "o.wav", "--encoding", "pcm24"}, 2, "--encoding"},
       {{"guid", "zzzz"}, 2, "is not a GUID"},
       {{"demo", "extra"}, 2, "extra"},
+      // Ranges and limits in words, not as CLI11 prints a double's range.
+      {{"dump", "data.bin", "--skip", "1k"}, 2, "--skip: \"1k\" is not a whole number from 0 to 18446744073709551615\n"},
+      {{"dump", "data.bin", "-n", "4294967296"}, 2, "--count: \"4294967296\" is not a whole number from 0 to 4294967295\n"},
+      {{"convert", "data.bin", "o.wav", "--gain", "1e40"}, 2, "\"1e40\" is too large: a gain is a factor from"},
+      {{"convert", "data.bin", "o.wav", "--gain", "800dB"}, 2, "or at most 770.6 dB"},
+      // What the command line alone rules out is a usage error, however found.
+      {{"convert", "data.bin", "o.ogg"}, 2, "o.ogg: libsndfile writes no file type with the extension .ogg"},
+      {{"convert", "data.bin", "o.wav", "--type", "bogus"}, 2, "unknown file type \"bogus\""},
       {{"convert", "adir", "o.wav"}, 1, "orbo convert: adir: Is a directory"},
       {{"convert", "missing.wav", "o.wav"}, 1, "orbo convert: missing.wav: "},
       {{"crc", "adir"}, 1, "orbo crc: adir: Is a directory"},
@@ -349,6 +365,8 @@ TEST_F(OrboCli, UsageErrorsExitWithTwoAndFailedOperationsWithOne) {
     EXPECT_EQ(result.status, c.status) << shown << ": " << result.err;
     EXPECT_EQ(result.out, "") << shown;
     EXPECT_THAT(result.err, HasSubstr(c.message)) << shown;
+    // Every message, CLI11's among them, says who speaks.
+    EXPECT_EQ(result.err.rfind(Speaker(c.args) + ": ", 0), 0u) << shown << ": " << result.err;
     EXPECT_THAT(result.err, ::testing::Not(HasSubstr("subcommand"))) << shown;
   }
   EXPECT_THAT(OtherEntries({"adir", "data.bin"}), ::testing::IsEmpty());
@@ -369,7 +387,7 @@ TEST_F(OrboCli, EveryCommandFailsWhenItsResultsCannotBeWritten) {
     full.stdoutFile = "/dev/full";
     const RunResult result = Run(args, full);
     EXPECT_EQ(result.status, 1) << args[0];
-    EXPECT_THAT(result.err, HasSubstr("orbo: standard output: No space left on device")) << args[0];
+    EXPECT_THAT(result.err, HasSubstr(Speaker(args) + ": standard output: No space left on device")) << args[0];
   }
 }
 
@@ -381,7 +399,7 @@ TEST_F(OrboCli, RunningOutOfMemoryIsAClearError) {
   const RunResult result = Run({"dump", "/dev/zero", "--length", "3000000000"}, small);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_THAT(result.err, HasSubstr("orbo: out of memory"));
+  EXPECT_THAT(result.err, HasSubstr("orbo dump: out of memory"));
 }
 
 // This test links the shared library as hosts do: it sees the headers only

@@ -471,7 +471,7 @@ TEST_F(OrboCli, ConvertRefusesExtensionsItCannotWriteAndTakesTheTypeFromTheOptio
   for (const char* extension : {"ogg", "mp3", "opus", "m4a", "aifc", "snd", "txt"}) {
     const std::string out = std::string("out.") + extension;
     const RunResult result = Run({"convert", "in.wav", out});
-    EXPECT_EQ(result.status, 1) << extension;
+    EXPECT_EQ(result.status, 2) << extension;
     EXPECT_THAT(result.err, HasSubstr(out + ": libsndfile writes no file type with the extension")) << extension;
     EXPECT_THAT(result.err, HasSubstr("--type")) << extension;
     EXPECT_THAT(OtherEntries({"in.wav"}), IsEmpty()) << extension;
@@ -545,6 +545,57 @@ TEST_F(OrboCli, ConvertSummarisesAsJsonOrNotAtAll) {
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(ReadWav<int16_t>(Path("quiet.wav"), SF_FORMAT_PCM_16), shorts);
+}
+
+TEST_F(OrboCli, ConvertJsonEscapesEveryNameAndReportsAFailureAsAnObject) {
+  struct Case {
+    std::string name;
+    const char* json;  // the name as a JSON string
+  };
+  const Case cases[] = {
+      {"plain.wav", "\"plain.wav\""},
+      {"quote\"back\\slash.wav", "\"quote\\\"back\\\\slash.wav\""},
+      {"new\nline\ttab.wav", "\"new\\u000aline\\u0009tab.wav\""},
+      {"caf\xC3\xA9.wav", "\"caf\xC3\xA9.wav\""},  // UTF-8 stays as it is
+      // Bytes that are no UTF-8: a stray byte, a cut sequence, an overlong form.
+      {"\xFF" "a\xC3.wav", "\"\\udcffa\\udcc3.wav\""},
+      {"\xC0\xAF.wav", "\"\\udcc0\\udcaf.wav\""},
+  };
+  for (const Case& c : cases) {
+    WriteFloatWav(Path(c.name), 1, 100);
+    const RunResult result = Run({"convert", "--json", c.name, "out.wav"});
+    EXPECT_EQ(result.status, 0) << c.json << ": " << result.err;
+    EXPECT_EQ(result.out.rfind(std::string("{\"input\": ") + c.json + ", \"output\": \"out.wav\", ", 0), 0u)
+        << result.out;
+    fs::remove(Path(c.name));
+  }
+  struct Failed {
+    std::vector<std::string> args;
+    int status;
+    std::string object;
+  };
+  const Failed failures[] = {
+      {{"convert", "--json", "missing\xFF.wav", "out.wav"}, 1,
+       "{\"input\": \"missing\\udcff.wav\", \"output\": \"out.wav\", \"error\": \"missing\\udcff.wav: No such file or "
+       "directory\"}\n"},
+      {{"convert", "--json", "in.wav", "out.ogg"}, 2,
+       "{\"input\": \"in.wav\", \"output\": \"out.ogg\", \"error\": \"out.ogg: libsndfile writes no file type with "
+       "the extension .ogg; name one with --type ("},
+  };
+  WriteFloatWav(Path("in.wav"), 1, 100);
+  for (const Failed& f : failures) {
+    const RunResult result = Run(f.args);
+    EXPECT_EQ(result.status, f.status) << f.args[2];
+    EXPECT_EQ(result.out.substr(0, f.object.size()), f.object) << f.args[2];
+    EXPECT_EQ(result.out.substr(result.out.size() - 3), "\"}\n") << f.args[2];
+    EXPECT_THAT(result.err, HasSubstr("orbo convert: ")) << f.args[2];
+  }
+  // With the audio on standard output, the object goes to standard error.
+  RunSetup toFile;
+  toFile.stdoutFile = Path("piped.wav").string();
+  const RunResult piped = Run({"convert", "--json", "missing.wav", "-"}, toFile);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_THAT(piped.err, HasSubstr("{\"input\": \"missing.wav\", \"output\": \"-\", \"error\": \"missing.wav: "));
 }
 
 TEST_F(OrboCli, ConvertKeepsTheTextMetadata) {

@@ -26,6 +26,7 @@
 #include "Gain.h"
 #include "Progress.h"
 #include "TemporaryOutput.h"
+#include "Utf16.h"
 
 namespace orbo {
 namespace {
@@ -142,26 +143,59 @@ bool ConvertBlocks(SNDFILE* in, SNDFILE* out, const SF_INFO& info, sf_count_t an
   return true;
 }
 
+// The message of the last failure, for the JSON object that reports it.
+std::string& LastFailure() {
+  static std::string message;
+  return message;
+}
+
+// Tells why the conversion failed; gives the status of a failed operation.
 int Fail(const std::string& subject, const std::string& reason) {
   std::fprintf(stderr, "orbo convert: %s: %s\n", subject.c_str(), reason.c_str());
+  LastFailure() = subject + ": " + reason;
   return kExitFailure;
 }
 
+// The same for what the command line alone makes impossible: a usage error.
+int Refuse(const std::string& subject, const std::string& reason) {
+  Fail(subject, reason);
+  return kExitUsage;
+}
+
+// text as a JSON string. Bytes that are no UTF-8 (a file name may hold any)
+// become the code units U+DC80 to U+DCFF, as Python's "surrogateescape"
+// writes them, so that the name can be told back byte for byte.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (const char c : text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = Utf8SequenceLength(text, i);
+    char escaped[8];
+    if (length == 0) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", 0xDC00u + c);
+      out += escaped;
+      ++i;
+      continue;
+    }
     if (c == '"' || c == '\\') {
       out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
       out += escaped;
     } else {
-      out += c;
+      out.append(text, i, length);
     }
+    i += length;
   }
   return out + "\"";
+}
+
+// The JSON object of a failed conversion: its files and the reason.
+void PrintJsonFailure(std::FILE* to, const ConvertOptions& options) {
+  std::fprintf(to, "{\"input\": %s, \"output\": %s, \"error\": %s}\n", JsonString(options.in).c_str(),
+               JsonString(options.out).c_str(), JsonString(LastFailure()).c_str());
 }
 
 struct Summary {
@@ -239,8 +273,20 @@ SndFile OpenInput(const std::string& path, SF_INFO& info, FileId& id, AnnouncedL
 int RunConvert(const ConvertOptions& options) {
   float gain = 1.0f;
   std::string gainError;
-  if (!ParseGain(options.gainText, gain, gainError)) return Fail("--gain", gainError);
+  if (!ParseGain(options.gainText, gain, gainError)) return Refuse("--gain", gainError);
   const bool toStdout = options.out == "-";
+  // The container: --type, else OUT's extension, else (0 here) IN's own
+  // type. Known before any file is opened, since a wrong one is a usage error.
+  int major = 0;
+  if (!options.type.empty()) {
+    major = MajorFormatOfType(options.type);
+  } else if (const std::string extension = ExtensionOf(options.out); !extension.empty() && !toStdout) {
+    major = MajorFormatOfType(extension);
+    if (major == 0) {
+      return Refuse(options.out, "libsndfile writes no file type with the extension ." + extension +
+                                     "; name one with --type (" + WritableTypeNames() + ")");
+    }
+  }
 
   // Audio is no text to type in, nor to show.
   if (options.in == "-" && isatty(STDIN_FILENO) == 1) {
@@ -280,19 +326,8 @@ int RunConvert(const ConvertOptions& options) {
                                 KindName(to) + ")");
   }
 
-  // The container: --type, else OUT's extension, else IN's own type.
-  int major = 0;
-  if (!options.type.empty()) {
-    major = MajorFormatOfType(options.type);
-  } else if (const std::string extension = ExtensionOf(options.out); !extension.empty() && !toStdout) {
-    major = MajorFormatOfType(extension);
-    if (major == 0) {
-      return Fail(options.out, "libsndfile writes no file type with the extension ." + extension +
-                                   "; name one with --type (" + WritableTypeNames() + ")");
-    }
-  } else {
-    major = inInfo.format & SF_FORMAT_TYPEMASK;
-  }
+  // The container that IN has, unless the command line named one.
+  if (major == 0) major = inInfo.format & SF_FORMAT_TYPEMASK;
   SF_INFO outInfo{};
   outInfo.samplerate = inInfo.samplerate;
   outInfo.channels = inInfo.channels;
@@ -402,7 +437,11 @@ void AddConvertCommand(CLI::App& app, int* pStatus) {
       ->type_name("TYPE");
   command->add_flag("--quiet,-q", options->quiet, "No progress bar and no summary; errors only");
   command->add_flag("--json", options->json, "The summary as one JSON object");
-  command->callback([options, pStatus]() { *pStatus = RunConvert(*options); });
+  command->callback([options, pStatus]() {
+    *pStatus = RunConvert(*options);
+    // With the audio on standard output, the object goes to standard error.
+    if (*pStatus != kExitSuccess && options->json) PrintJsonFailure(options->out == "-" ? stderr : stdout, *options);
+  });
 }
 
 }  // namespace orbo

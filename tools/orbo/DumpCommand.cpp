@@ -16,6 +16,7 @@
 #include "ExitStatus.h"
 #include "InputFile.h"
 #include "Utf16.h"
+#include "WholeNumber.h"
 
 namespace orbo {
 namespace {
@@ -104,14 +105,14 @@ void AddDumpCommand(CLI::App& app, int* pStatus) {
       ->type_name("8|16|32")
       ->default_str("8");
   CLI::Option* count = command->add_option("--count,-n", options->count, "Number of values to print (default 16)")
-                           ->check(CLI::NonNegativeNumber.description(""))
+                           ->check(WholeNumberValidator(UINT32_MAX))
                            ->type_name("N");
   command->add_option("--skip,-s", options->skip, "Bytes to pass over first, as xxd -s does")
-      ->check(CLI::NonNegativeNumber.description(""))
+      ->check(WholeNumberValidator(UINT64_MAX))
       ->type_name("BYTES");
   CLI::Option* length =
       command->add_option("--length,-l", options->length, "Print no more than this many bytes, as xxd -l does")
-          ->check(CLI::NonNegativeNumber.description(""))
+          ->check(WholeNumberValidator(UINT64_MAX))
           ->type_name("BYTES");
   command->callback([options, pStatus, count, length]() {
     options->haveCount = count->count() > 0;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -33,9 +34,17 @@ bool ParseGain(const std::string& text, float& gain, std::string& error) {
   if (end != number.c_str() + number.size()) {
     return bad("is not a number (a factor such as 0.5, or decibels such as -6dB)");
   }
+  // strtod reads "inf" and "nan" as such, and a number too large for a
+  // double as infinity with ERANGE: the first are no numbers, the last is.
+  if (std::isnan(value) || (std::isinf(value) && errno != ERANGE)) return bad("must be a finite number");
   const double factor = decibels ? std::pow(10.0, value / 20.0) : value;
-  if (!std::isfinite(value) || !std::isfinite(factor) || std::fabs(factor) > std::numeric_limits<float>::max()) {
-    return bad("must be a finite number");
+  if (!std::isfinite(factor) || std::fabs(factor) > std::numeric_limits<float>::max()) {
+    char range[96];
+    std::snprintf(range, sizeof range, "is too large: a gain is a factor from -%.4g to %.4g, or at most %.1f dB",
+                  static_cast<double>(std::numeric_limits<float>::max()),
+                  static_cast<double>(std::numeric_limits<float>::max()),
+                  20.0 * std::log10(static_cast<double>(std::numeric_limits<float>::max())));
+    return bad(range);
   }
   gain = static_cast<float>(factor);
   return true;

@@ -36,51 +36,54 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// The length of the well-formed sequence at utf8[i], with its value in cp;
+// 0 where none starts.
+std::size_t DecodeUtf8(const std::string& utf8, std::size_t i, char32_t& cp) {
+  const auto lead = static_cast<unsigned char>(utf8[i]);
+  std::size_t length = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    length = 1;
+    cp = lead;
+  } else if (lead >= 0xC2 && lead < 0xE0) {
+    length = 2;
+    cp = lead & 0x1F;
+    least = 0x80;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    length = 3;
+    cp = lead & 0x0F;
+    least = 0x800;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    length = 4;
+    cp = lead & 0x07;
+    least = 0x10000;
+  }
+  if (length == 0 || i + length > utf8.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(utf8[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond U+10FFFF are not text.
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
+  return length;
+}
+
 }  // namespace
+
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
+  char32_t cp = 0;
+  return DecodeUtf8(text, at, cp);
+}
 
 Text16 FromUtf8(const std::string& utf8) {
   Text16 out;
   std::size_t i = 0;
-  const std::size_t n = utf8.size();
-  while (i < n) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = 0;
+  while (i < utf8.size()) {
     char32_t cp = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-      length = 1;
-      cp = lead;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-      length = 2;
-      cp = lead & 0x1F;
-      least = 0x80;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-      length = 3;
-      cp = lead & 0x0F;
-      least = 0x800;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-      length = 4;
-      cp = lead & 0x07;
-      least = 0x10000;
-    }
-    bool ok = length != 0 && i + length <= n;
-    for (std::size_t k = 1; ok && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        ok = false;
-      } else {
-        cp = (cp << 6) | (next & 0x3F);
-      }
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not text.
-    if (ok && (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))) ok = false;
-    if (ok) {
-      AppendUtf16(out, cp);
-      i += length;
-    } else {
-      AppendUtf16(out, kReplacement);
-      ++i;
-    }
+    const std::size_t length = DecodeUtf8(utf8, i, cp);
+    AppendUtf16(out, length != 0 ? cp : kReplacement);
+    i += length != 0 ? length : 1;
   }
   return out;
 }

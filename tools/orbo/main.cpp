@@ -12,15 +12,22 @@
 
 #include "Commands.h"
 #include "ExitStatus.h"
+#include "LibraryVersion.h"
 #include "StandardOutput.h"
 
 namespace {
 
-// The status of a command line that CLI11 refused, or that asked for help
-// or the version: the one place where CLI11's codes become orbo's.
-int StatusOfParseError(const CLI::App& app, const CLI::ParseError& error) {
-  const int code = app.exit(error);
-  return code == static_cast<int>(CLI::ExitCodes::Success) ? orbo::kExitSuccess : orbo::kExitUsage;
+// The status of a command line that CLI11 refused, or that asked for help:
+// the one place where CLI11's codes become orbo's. A refusal is told as
+// orbo's own messages are, after "orbo COMMAND:".
+int StatusOfParseError(const CLI::App& app, const CLI::ParseError& error, const std::string& speaker) {
+  if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+    app.exit(error);  // the help text
+    return orbo::kExitSuccess;
+  }
+  std::fprintf(stderr, "%s: %s\nRun \"%s --help\" for more information.\n", speaker.c_str(), error.what(),
+               speaker.c_str());
+  return orbo::kExitUsage;
 }
 
 // "demo, crc, ...": the names of the commands.
@@ -40,20 +47,30 @@ bool IsUnknownCommand(const CLI::App& app, const std::string& word) {
 
 // The results on standard output are the point of every command: a failed
 // write of them (a full disk, a closed pipe) fails the command.
-int FlushResults(int status) {
+int FlushResults(int status, const std::string& speaker) {
   // std::cout (CLI11's help) writes through stdout, as it is synced with stdio.
   const bool flushed = orbo::FlushStandardOutput();
   if (!flushed || !std::cout.flush()) {
-    std::fprintf(stderr, "orbo: standard output: %s\n", std::strerror(orbo::StandardOutputError()));
+    std::fprintf(stderr, "%s: standard output: %s\n", speaker.c_str(), std::strerror(orbo::StandardOutputError()));
     return status == orbo::kExitSuccess ? orbo::kExitFailure : status;
   }
   return status;
 }
 
-int Run(int argc, char** argv) {
+// "orbo crc" when the command line names a command, else "orbo": what every
+// message starts with.
+std::string Speaker(int argc, char** argv) {
+  static const char* const kCommands[] = {"demo", "crc", "convert", "guid", "dump"};
+  for (const char* command : kCommands) {
+    if (argc > 1 && std::strcmp(argv[1], command) == 0) return std::string("orbo ") + command;
+  }
+  return "orbo";
+}
+
+int Run(int argc, char** argv, const std::string& speaker) {
   CLI::App app("orbo: a host of the OrboDaredi library", "orbo");
-  app.set_version_flag("--version", "orbo " ORBO_VERSION " (OrboDaredi " ORBO_VERSION ")",
-                       "Print the version and exit");
+  app.set_version_flag("--version", orbo::VersionText(),
+                       "Print the version (and that of the library, when it is not the one orbo was built against)");
   app.require_subcommand(0, 1);
   app.footer(
       "Run \"orbo COMMAND --help\" for the options of a command. \"orbo demo\" is the tour.\n"
@@ -79,7 +96,7 @@ int Run(int argc, char** argv) {
     std::printf("%s\n", version.what());
     return orbo::kExitSuccess;
   } catch (const CLI::ParseError& error) {
-    return StatusOfParseError(app, error);
+    return StatusOfParseError(app, error, speaker);
   }
   if (app.get_subcommands().empty()) {
     std::fprintf(stderr, "orbo: a command is required (the commands: %s)\nRun with --help for more information.\n",
@@ -93,17 +110,18 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   int status = orbo::kExitFailure;
+  const std::string speaker = Speaker(argc, argv);
   try {
-    status = Run(argc, argv);
+    status = Run(argc, argv, speaker);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "orbo: out of memory\n");
+    std::fprintf(stderr, "%s: out of memory\n", speaker.c_str());
     return orbo::kExitFailure;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "orbo: %s\n", error.what());
+    std::fprintf(stderr, "%s: %s\n", speaker.c_str(), error.what());
     return orbo::kExitFailure;
   } catch (...) {
-    std::fprintf(stderr, "orbo: unexpected error\n");
+    std::fprintf(stderr, "%s: unexpected error\n", speaker.c_str());
     return orbo::kExitFailure;
   }
-  return FlushResults(status);
+  return FlushResults(status, speaker);
 }
