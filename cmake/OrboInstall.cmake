@@ -1,6 +1,24 @@
 # Install rules, the CMake package and the pkg-config file.
 include(CMakePackageConfigHelpers)
 
+# A project that adds OrboDaredi with add_subdirectory installs the shared
+# libraries that its programs load, and the documents that must go with
+# them, but not the headers and packages for building against OrboDaredi.
+option(ORBO_INSTALL
+  "Install the headers, the CMake package and the pkg-config file with the libraries (default: ON only when OrboDaredi is the top-level project)."
+  ${ORBO_TOP_LEVEL})
+
+# Whatever ORBO_INSTALL says, the documents go to a folder of their own, never
+# to a host project's CMAKE_INSTALL_DOCDIR.
+install(FILES LICENSE README.md docs/guide.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/OrboDaredi)
+
+if(NOT ORBO_INSTALL)
+  install(TARGETS OrboDaredi zadavud OssirU
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+  return()
+endif()
+
 install(TARGETS OrboDaredi zadavud OssirU
   EXPORT OrboDarediTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -29,6 +47,3 @@ file(RELATIVE_PATH ORBO_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" ORBO_PC_TO_PREFIX "${ORBO_PC_TO_PREFIX}")
 configure_file(cmake/OrboDaredi.pc.in ${PROJECT_BINARY_DIR}/OrboDaredi.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/OrboDaredi.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-
-# What a user of the package reads: the licence, the overview and the guide.
-install(FILES LICENSE README.md docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
