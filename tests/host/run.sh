@@ -6,7 +6,8 @@
 # outside host against each, through the CMake package and through
 # pkg-config with an rpath; checks the include root, the C compiler's #error
 # and the installed documents; runs the installed orbo and the guide's
-# examples.
+# examples; builds a host that adds OrboDaredi with add_subdirectory and
+# checks what it installs.
 # Usage: tests/host/run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -29,6 +30,8 @@ grep -q '^ORBO_WARNINGS_AS_ERRORS:BOOL=OFF$' "$work/bare/CMakeCache.txt" || fail
 for part in ORBO_BUILD_TESTS ORBO_BUILD_TOOLS; do
   grep -q "^$part:BOOL=OFF$" "$work/bare/CMakeCache.txt" || fail "$part is on although its dependencies are hidden"
 done
+# The project is C++ only: no C compiler is looked for.
+! grep -q '^CMAKE_C_COMPILER:' "$work/bare/CMakeCache.txt" || fail "the project enables C, which it does not use"
 cmake --build "$work/bare" -j "$jobs" > "$work/bare-build.log" || { cat "$work/bare-build.log"; exit 1; }
 echo "plain build without the test and tool dependencies: a Release library, no -Werror"
 
@@ -73,6 +76,14 @@ check_prefix() {
   LD_LIBRARY_PATH="$libdir:${LD_LIBRARY_PATH:-}" "$work/host-$name/orbo_contract_host" 2> "$work/contract.log" ||
     { cat "$work/contract.log"; exit 1; }
   LD_LIBRARY_PATH="$libdir:${LD_LIBRARY_PATH:-}" "$work/host-$name/orbo_inline_host"
+  "$work/host-$name/orbo_version_host"
+  # A component that does not exist is refused.
+  mkdir -p "$work/bogus-$name"
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(Bogus LANGUAGES CXX)\nfind_package(OrboDaredi CONFIG REQUIRED COMPONENTS bogus)\n' \
+    > "$work/bogus-$name/CMakeLists.txt"
+  if cmake -S "$work/bogus-$name" -B "$work/bogus-$name/build" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null 2>&1; then
+    fail "$name: find_package accepts a component that does not exist"
+  fi
 
   local pcdir flags
   pcdir=$(dirname "$(find "$prefix" -name OrboDaredi.pc | head -n 1)")
@@ -88,8 +99,51 @@ check_prefix() {
   if [ -x "$prefix/bin/orbo" ]; then
     env -u LD_LIBRARY_PATH "$prefix/bin/orbo" demo > "$work/demo.log" 2>&1 || { cat "$work/demo.log"; exit 1; }
     echo "installed orbo ($name): $(env -u LD_LIBRARY_PATH "$prefix/bin/orbo" --version), the demo runs"
+    # Another version of the library in its place: --version names both.
+    local soname real built other shown
+    soname=$(cd "$libdir" && ls libOrboDaredi.so.[0-9]* | grep -v '\..*\..*\.' | head -n 1)
+    real=$(readlink "$libdir/$soname")
+    built=${real#libOrboDaredi.so.}
+    other=${built%.*}.99
+    cp "$libdir/$real" "$libdir/libOrboDaredi.so.$other"
+    ln -sf "libOrboDaredi.so.$other" "$libdir/$soname"
+    shown=$(env -u LD_LIBRARY_PATH "$prefix/bin/orbo" --version)
+    [ "$shown" = "orbo $built (OrboDaredi $other, built against $built)" ] ||
+      fail "$name: with another library, orbo --version says: $shown"
+    ln -sf "$real" "$libdir/$soname"
+    rm "$libdir/libOrboDaredi.so.$other"
   fi
 }
+
+# A host that adds OrboDaredi with add_subdirectory installs the libraries
+# its program needs and OrboDaredi's documents in share/doc/OrboDaredi, but
+# none of the development files unless ORBO_INSTALL asks for them, and never
+# anything over the host's own documents.
+for install_dev in default ON; do
+  sub="$work/subproject-$install_dev"
+  options=()
+  [ "$install_dev" = ON ] && options=(-DORBO_INSTALL=ON)
+  cmake -S "$here/subproject" -B "$sub" -G Ninja -DORBODAREDI_SOURCE_DIR="$source_dir" "${options[@]}" \
+    > "$work/subproject-configure.log" || { cat "$work/subproject-configure.log"; exit 1; }
+  cmake --build "$sub" -j "$jobs" > "$work/subproject-build.log" || { cat "$work/subproject-build.log"; exit 1; }
+  cmake --install "$sub" --prefix "$sub-prefix" > "$work/subproject-install.log"
+  [ "$(cat "$sub-prefix/share/doc/OrboDarediSubprojectHost/README.md")" = "$(cat "$here/subproject/README.md")" ] ||
+    fail "subproject ($install_dev): the host's own README was replaced"
+  for doc in LICENSE README.md guide.md; do
+    [ -f "$sub-prefix/share/doc/OrboDaredi/$doc" ] || fail "subproject ($install_dev): share/doc/OrboDaredi/$doc is missing"
+  done
+  [ -z "$(find "$sub-prefix/share/doc/OrboDarediSubprojectHost" -mindepth 1 ! -name README.md)" ] ||
+    fail "subproject ($install_dev): OrboDaredi's documents in the host's folder"
+  env -u LD_LIBRARY_PATH "$sub-prefix/bin/subproject_host" > /dev/null ||
+    fail "subproject ($install_dev): the installed host does not run"
+  developer_files=$(find "$sub-prefix" -name '*.h' -o -name '*.pc' -o -name 'OrboDarediConfig.cmake' -o -name 'libOrboDaredi.so')
+  if [ "$install_dev" = ON ]; then
+    [ -n "$developer_files" ] || fail "subproject: ORBO_INSTALL=ON installs no development files"
+  else
+    [ -z "$developer_files" ] || fail "subproject: development files installed: $developer_files"
+  fi
+done
+echo "subproject host: its own files, the libraries and share/doc/OrboDaredi; development files only with ORBO_INSTALL"
 
 check_prefix "$work/plain-prefix" plain-moved
 check_prefix "$work/prefix" moved
