@@ -581,6 +581,9 @@ TEST_F(OrboCli, ConvertJsonEscapesEveryNameAndReportsAFailureAsAnObject) {
       {{"convert", "--json", "in.wav", "out.ogg"}, 2,
        "{\"input\": \"in.wav\", \"output\": \"out.ogg\", \"error\": \"out.ogg: libsndfile writes no file type with "
        "the extension .ogg; name one with --type ("},
+      // Refused by the command line's parser: no files are known yet.
+      {{"convert", "--json", "in.wav", "out.wav", "--gain", "1e40"}, 2,
+       "{\"error\": \"--gain: \\\"1e40\\\" is too large: a gain is a factor from "},
   };
   WriteFloatWav(Path("in.wav"), 1, 100);
   for (const Failed& f : failures) {

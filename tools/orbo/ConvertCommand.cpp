@@ -26,7 +26,7 @@
 #include "Gain.h"
 #include "Progress.h"
 #include "TemporaryOutput.h"
-#include "Utf16.h"
+#include "JsonText.h"
 
 namespace orbo {
 namespace {
@@ -160,36 +160,6 @@ int Fail(const std::string& subject, const std::string& reason) {
 int Refuse(const std::string& subject, const std::string& reason) {
   Fail(subject, reason);
   return kExitUsage;
-}
-
-// text as a JSON string. Bytes that are no UTF-8 (a file name may hold any)
-// become the code units U+DC80 to U+DCFF, as Python's "surrogateescape"
-// writes them, so that the name can be told back byte for byte.
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = Utf8SequenceLength(text, i);
-    char escaped[8];
-    if (length == 0) {
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", 0xDC00u + c);
-      out += escaped;
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
-    } else {
-      out.append(text, i, length);
-    }
-    i += length;
-  }
-  return out + "\"";
 }
 
 // The JSON object of a failed conversion: its files and the reason.

@@ -12,6 +12,7 @@
 
 #include "Commands.h"
 #include "ExitStatus.h"
+#include "JsonText.h"
 #include "LibraryVersion.h"
 #include "StandardOutput.h"
 
@@ -28,6 +29,21 @@ int StatusOfParseError(const CLI::App& app, const CLI::ParseError& error, const 
   std::fprintf(stderr, "%s: %s\nRun \"%s --help\" for more information.\n", speaker.c_str(), error.what(),
                speaker.c_str());
   return orbo::kExitUsage;
+}
+
+// A command line that asks for JSON gets its refusal as JSON too: on
+// standard output, or on standard error when "-" may name it for audio.
+void PrintJsonRefusal(int argc, char** argv, const std::string& speaker, const CLI::ParseError& error) {
+  bool json = false;
+  bool dash = false;
+  for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    json = json || std::strcmp(argv[i], "--json") == 0;
+    dash = dash || std::strcmp(argv[i], "-") == 0;
+  }
+  if (speaker != "orbo convert" || !json || error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+    return;
+  }
+  std::fprintf(dash ? stderr : stdout, "{\"error\": %s}\n", orbo::JsonString(error.what()).c_str());
 }
 
 // "demo, crc, ...": the names of the commands.
@@ -96,6 +112,7 @@ int Run(int argc, char** argv, const std::string& speaker) {
     std::printf("%s\n", version.what());
     return orbo::kExitSuccess;
   } catch (const CLI::ParseError& error) {
+    PrintJsonRefusal(argc, argv, speaker, error);
     return StatusOfParseError(app, error, speaker);
   }
   if (app.get_subcommands().empty()) {
