@@ -389,7 +389,10 @@ void AddConvertCommand(CLI::App& app, int* pStatus) {
       "extension libsndfile cannot write is refused. Text metadata (title, artist, ...) is kept where OUT's\n"
       "type can carry it. OUT is written under a temporary name beside it and renamed when complete: on an\n"
       "error or an interrupt an existing OUT stays as it was. OUT must not be IN. A truncated IN (fewer\n"
-      "frames than its header announces) is an error. IN or OUT may be - (standard input or output, never a\n"
+      "frames than its header announces, or a last frame cut short where the header announces no length) is\n"
+      "an error; the placeholder lengths of a streamed WAV or AIFF mean \"until the end\". With --json, names\n"
+      "are escaped (bytes that are no UTF-8 as \\udc80-\\udcff) and a failure is an object with an \"error\".\n"
+      "IN or OUT may be - (standard input or output, never a\n"
       "terminal; the summary then goes to standard error). Files longer than ten seconds show a progress bar\n"
       "when standard error is a terminal.");
   command->add_option("IN", options->in, "Audio file to read (32-bit float or 16-bit PCM)")->required()->type_name("");
@@ -406,7 +409,7 @@ void AddConvertCommand(CLI::App& app, int* pStatus) {
       ->check(TypeValidator())
       ->type_name("TYPE");
   command->add_flag("--quiet,-q", options->quiet, "No progress bar and no summary; errors only");
-  command->add_flag("--json", options->json, "The summary as one JSON object");
+  command->add_flag("--json", options->json, "The summary, or the error, as one JSON object");
   command->callback([options, pStatus]() {
     *pStatus = RunConvert(*options);
     // With the audio on standard output, the object goes to standard error.
