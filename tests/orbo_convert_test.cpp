@@ -360,7 +360,7 @@ void WriteContainer(const fs::path& path, int major, sf_count_t frames) {
   sf_close(file);
 }
 
-TEST_F(OrboCli, ConvertRefusesATruncatedInputOfEveryContainerThatAnnouncesItsLength) {
+TEST_F(OrboCli, ConvertRefusesATruncatedInputOfEveryContainerThatCanTell) {
   struct Case {
     const char* name;
     int major;
