@@ -351,11 +351,11 @@ TEST_F(OrboCli, ConvertRefusesATruncatedInputNamingTheFramesFoundAndAnnounced) {
 void WriteContainer(const fs::path& path, int major, sf_count_t frames) {
   SF_INFO info{};
   info.samplerate = 48000;
-  info.channels = 2;
+  info.channels = major == SF_FORMAT_SVX ? 1 : 2;  // 16SV holds one channel
   info.format = major | SF_FORMAT_PCM_16;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
-  const std::vector<int16_t> samples(static_cast<std::size_t>(frames) * 2, 1234);
+  const std::vector<int16_t> samples(static_cast<std::size_t>(frames * info.channels), 1234);
   EXPECT_EQ(sf_writef_short(file, samples.data(), frames), frames);
   sf_close(file);
 }
@@ -377,6 +377,11 @@ TEST_F(OrboCli, ConvertRefusesATruncatedInputOfEveryContainerThatCanTell) {
       {"voc", SF_FORMAT_VOC, 0.6, "frames its header announces"},
       {"mat", SF_FORMAT_MAT4, 0.6, "frames its header announces"},
       {"caf", SF_FORMAT_CAF, 0.9999, "frames its header announces"},
+      {"mat5", SF_FORMAT_MAT5, 0.6, "frames its header announces"},
+      {"nist", SF_FORMAT_NIST, 0.6, "frames its header announces"},
+      {"avr", SF_FORMAT_AVR, 0.6, "frames its header announces"},
+      {"mpc2k", SF_FORMAT_MPC2K, 0.6, "frames its header announces"},
+      {"svx", SF_FORMAT_SVX, 0.6, "frames its header announces"},
       // No length in these headers: only a frame cut in two shows.
       {"paf", SF_FORMAT_PAF, -1, "its last frame is cut short"},
       {"pvf", SF_FORMAT_PVF, -1, "its last frame is cut short"},
@@ -392,7 +397,7 @@ TEST_F(OrboCli, ConvertRefusesATruncatedInputOfEveryContainerThatCanTell) {
 
     const std::string cut = std::string("cut.") + c.name;
     const std::string bytes = ReadFile(Path(whole));
-    // A cut of 3 bytes ends within a frame of 4.
+    // A cut of 3 bytes ends within a frame of 4 bytes.
     const std::size_t kept = c.keep < 0 ? bytes.size() - 3 : static_cast<std::size_t>(bytes.size() * c.keep);
     WriteFile(Path(cut), bytes.substr(0, kept));
     const RunResult result = Run({"convert", cut, "out.wav", "--encoding", "float"});

@@ -1,16 +1,15 @@
 // libsndfile clamps a length that its header announces to what the file
 // holds, so the header is read again through a view of the file that seems
-// to go on far past its end: the clamp then never applies. Some containers
-// are read from their size alone (libsndfile takes the data as running to
-// the end of the file); W64 and VOC announce a length that libsndfile does
-// not report, which is read here from their chunks and blocks.
+// to go on far past its end: the clamp then never applies. Containers whose
+// announced length libsndfile does not report are read in HeaderLengths.
 #include "AnnouncedLength.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <cstring>
+#include <cstddef>
+
+#include "HeaderLengths.h"
 
 namespace orbo {
 namespace {
@@ -57,53 +56,6 @@ sf_count_t ViewRead(void* buffer, sf_count_t count, void* user) {
 
 sf_count_t ViewTell(void* user) { return static_cast<View*>(user)->position; }
 
-// Reads size bytes at offset of the view's file; false if they are not all there.
-bool ReadAt(const View& view, sf_count_t offset, void* buffer, std::size_t size) {
-  return offset >= 0 && offset + static_cast<sf_count_t>(size) <= view.size &&
-         pread(view.fd, buffer, size, view.start + offset) == static_cast<ssize_t>(size);
-}
-
-uint64_t Little(const unsigned char* bytes, int count) {
-  uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-  return value;
-}
-
-// The bytes of the W64 data chunk's samples, or -1: chunks of a 16-byte
-// GUID and a 64-bit size that counts the 24 bytes of both, 8-byte aligned.
-sf_count_t W64DataBytes(const View& view) {
-  static const unsigned char kData[16] = {'d', 'a', 't', 'a', 0xF3, 0xAC, 0xD3, 0x11,
-                                          0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-  for (sf_count_t at = 40; at + 24 <= view.size;) {
-    unsigned char chunk[24];
-    if (!ReadAt(view, at, chunk, sizeof chunk)) return -1;
-    const auto size = static_cast<sf_count_t>(Little(chunk + 16, 8));
-    if (size < 24) return -1;
-    if (std::memcmp(chunk, kData, sizeof kData) == 0) return size - 24;
-    at += (size + 7) & ~sf_count_t{7};
-  }
-  return -1;
-}
-
-// The sample bytes of a VOC file's sound blocks, or -1: blocks of a type
-// byte and a 24-bit length, up to a terminator; the sound data of type 1
-// follows 2 bytes of its own header, that of type 9 12 bytes.
-sf_count_t VocDataBytes(const View& view) {
-  unsigned char header[26];
-  if (!ReadAt(view, 0, header, sizeof header)) return -1;
-  sf_count_t bytes = 0;
-  for (auto at = static_cast<sf_count_t>(Little(header + 20, 2)); at < view.size;) {
-    unsigned char block[4];
-    if (!ReadAt(view, at, block, 1) || block[0] == 0) break;
-    if (!ReadAt(view, at, block, sizeof block)) return -1;
-    const auto length = static_cast<sf_count_t>(Little(block + 1, 3));
-    if (block[0] == 1 || block[0] == 9) bytes += length - (block[0] == 1 ? 2 : 12);
-    if (block[0] == 2) bytes += length;  // a continuation of the sound
-    at += 4 + length;
-  }
-  return bytes;
-}
-
 // True for a length that a writer of a stream puts in the header when it
 // cannot know the length (it cannot seek back to fix it).
 bool IsPlaceholder(int major, sf_count_t frames, sf_count_t frameBytes) {
@@ -121,8 +73,7 @@ bool IsPlaceholder(int major, sf_count_t frames, sf_count_t frameBytes) {
 }
 
 // Containers whose length libsndfile reads from the header, and clamps to the
-// file's size; or that keep no length (EndsWithTheFile); or whose length is
-// read here. Readers of other containers scan up to the file's size, which
+// file's size; or that keep no length (EndsWithTheFile). Readers of other containers scan up to the file's size, which
 // through the view would take days: they get no second reading.
 bool ViewIsRead(int major) {
   switch (major) {
@@ -133,8 +84,6 @@ bool ViewIsRead(int major) {
     case SF_FORMAT_AU:
     case SF_FORMAT_CAF:
     case SF_FORMAT_MAT4:
-    case SF_FORMAT_W64:
-    case SF_FORMAT_VOC:
     case SF_FORMAT_PAF:
     case SF_FORMAT_PVF:
     case SF_FORMAT_IRCAM:
@@ -160,22 +109,28 @@ AnnouncedLength AnnouncedLengthOf(int fd, bool regular, off_t start, const SF_IN
   // A stream's header says only what libsndfile read from it.
   sf_count_t frames = info.frames;
   struct stat status;
-  if (regular && ViewIsRead(major) && fstat(fd, &status) == 0 && status.st_size >= start) {
+  if (regular && fstat(fd, &status) == 0 && status.st_size >= start) {
     View view{fd, start, static_cast<sf_count_t>(status.st_size - start), 0};
-    SF_VIRTUAL_IO io{ViewLength, ViewSeek, ViewRead, nullptr, ViewTell};
-    SF_INFO probeInfo{};
-    SNDFILE* probe = sf_open_virtual(&io, SFM_READ, &probeInfo, &view);
-    if (probe == nullptr) return announced;
-    frames = probeInfo.frames;
-    // Seeking to the first frame leaves the view where the samples start.
-    if (EndsWithTheFile(major) && sf_seek(probe, 0, SEEK_SET) == 0) {
-      announced.lastFrameCut = (view.size - view.position) % frameBytes != 0;
+    const HeaderBytes header{view.size, [&view](sf_count_t offset, void* buffer, std::size_t count) {
+                               return offset >= 0 && offset + static_cast<sf_count_t>(count) <= view.size &&
+                                      pread(view.fd, buffer, count, view.start + offset) ==
+                                          static_cast<ssize_t>(count);
+                             }};
+    const sf_count_t inHeader = FramesInHeader(major, header, info);
+    if (inHeader >= 0) {
+      frames = inHeader;
+    } else if (ViewIsRead(major)) {
+      SF_VIRTUAL_IO io{ViewLength, ViewSeek, ViewRead, nullptr, ViewTell};
+      SF_INFO probeInfo{};
+      SNDFILE* probe = sf_open_virtual(&io, SFM_READ, &probeInfo, &view);
+      if (probe == nullptr) return announced;
+      frames = probeInfo.frames;
+      // Seeking to the first frame leaves the view where the samples start.
+      if (EndsWithTheFile(major) && sf_seek(probe, 0, SEEK_SET) == 0) {
+        announced.lastFrameCut = (view.size - view.position) % frameBytes != 0;
+      }
+      sf_close(probe);
     }
-    sf_close(probe);
-    sf_count_t bytes = -1;
-    if (major == SF_FORMAT_W64) bytes = W64DataBytes(view);
-    if (major == SF_FORMAT_VOC) bytes = VocDataBytes(view);
-    if (bytes >= 0) frames = bytes / frameBytes;
   }
   // A length that reaches into the view's invented bytes was not announced.
   if (frames >= kViewExtra / frameBytes || IsPlaceholder(major, frames, frameBytes)) frames = kUntilTheEnd;
