@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "HeaderLengths.h"
 
@@ -36,7 +37,8 @@ sf_count_t ViewLength(void* user) {
 sf_count_t ViewSeek(sf_count_t offset, int whence, void* user) {
   View* view = static_cast<View*>(user);
   const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? view->position : ViewLength(user);
-  if (base + offset < 0) return -1;
+  // A header may hold any 64-bit chunk size: a seek by one must not overflow.
+  if (offset > 0 ? base > INT64_MAX - offset : base + offset < 0) return -1;
   view->position = base + offset;
   return view->position;
 }
@@ -126,7 +128,7 @@ AnnouncedLength AnnouncedLengthOf(int fd, bool regular, off_t start, const SF_IN
       if (probe == nullptr) return announced;
       frames = probeInfo.frames;
       // Seeking to the first frame leaves the view where the samples start.
-      if (EndsWithTheFile(major) && sf_seek(probe, 0, SEEK_SET) == 0) {
+      if (EndsWithTheFile(major) && sf_seek(probe, 0, SEEK_SET) == 0 && view.position <= view.size) {
         announced.lastFrameCut = (view.size - view.position) % frameBytes != 0;
       }
       sf_close(probe);

@@ -36,6 +36,8 @@ sf_count_t W64Frames(const HeaderBytes& file, const SF_INFO& info) {
     const auto size = static_cast<sf_count_t>(Little(chunk + 16, 8));
     if (size < 24) return -1;
     if (std::memcmp(chunk, kData, sizeof kData) == 0) return (size - 24) / (BytesPerSample(info) * info.channels);
+    // Another chunk that runs past the end: no data chunk follows it.
+    if (size > file.size - at) return -1;
     at += (size + 7) & ~sf_count_t{7};
   }
   return -1;
