@@ -24,9 +24,9 @@
 #include "Commands.h"
 #include "ExitStatus.h"
 #include "Gain.h"
+#include "JsonText.h"
 #include "Progress.h"
 #include "TemporaryOutput.h"
-#include "JsonText.h"
 
 namespace orbo {
 namespace {
