@@ -2,8 +2,9 @@
 # DLL and program links in place of the MSVC C runtime's static part, and the
 # import libraries of the C runtime DLLs that the product family's hosts use.
 #
-# orbo_msvc_runtime        startup pieces and the small C++ runtime, linked
-#                          into every module (each has its own, as with MSVC)
+# orbo_msvc_runtime        startup pieces, the load configuration and the
+#                          small C++ runtime, linked into every module (each
+#                          has its own, as with MSVC)
 # orbo_msvc_dll_entry      _DllMainCRTStartup
 # orbo_msvc_program_entry  mainCRTStartup
 # orbo_msvc_default_dllmain  the DllMain of a DLL without one (an archive)
@@ -17,6 +18,7 @@ add_library(orbo_msvc_runtime OBJECT
   ${_orbo_rt}/ModuleStartup.h
   ${_orbo_rt}/Initializers.cpp
   ${_orbo_rt}/ExitList.cpp
+  ${_orbo_rt}/LoadConfig.cpp
   ${_orbo_rt}/ThreadLocalStorage.cpp
   ${_orbo_rt}/ThreadSafeStatics.cpp
   ${_orbo_rt}/CxxRuntime.cpp
@@ -54,4 +56,8 @@ function(orbo_msvc_module target kind)
   endif()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:orbo_msvc_runtime> $<TARGET_OBJECTS:${_entry}>)
   target_link_libraries(${target} PRIVATE orbo_msvc_system)
+  # A SafeSEH handler table, pointed to by our load configuration (kept even
+  # though nothing references it): without both, the linker marks the image
+  # "no SEH", and 32-bit Windows never calls a handler inside it.
+  target_link_options(${target} PRIVATE "SHELL:-Xlinker /safeseh" "SHELL:-Xlinker /include:__load_config_used")
 endfunction()

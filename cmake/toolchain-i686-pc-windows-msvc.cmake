@@ -57,6 +57,9 @@ set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
 set(CMAKE_CXX_STANDARD_LIBRARIES "" CACHE STRING "" FORCE)
 # (The driver also sees the compile flags when it links: no notes on them.)
 set(_orbo_msvc_link "-fuse-ld=lld-link -Xlinker /nodefaultlib -Xlinker /manifest:no -Wno-unused-command-line-argument")
+# The image's debug directory names its PDB alone, not this machine's build
+# folder: a debugger finds it beside the DLL or through a symbol path.
+string(APPEND _orbo_msvc_link " -Xlinker /pdbaltpath:%_PDB%")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_orbo_msvc_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_orbo_msvc_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_orbo_msvc_link}")
