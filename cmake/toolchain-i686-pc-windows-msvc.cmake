@@ -64,6 +64,16 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${_orbo_msvc_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_orbo_msvc_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_orbo_msvc_link}")
 
+# Release is what hosts ship: optimised as the platform compiler's /O2, with
+# CodeView debug information, so that every image has its PDB. Compiling with
+# -g makes the driver link with /debug, which would keep unreferenced code:
+# /opt:ref drops it again, as a release link does.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG -g -Xclang -gcodeview" CACHE STRING "Flags of Release builds.")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG -g -Xclang -gcodeview" CACHE STRING "Flags of Release builds.")
+foreach(_kind EXE SHARED MODULE)
+  set(CMAKE_${_kind}_LINKER_FLAGS_RELEASE_INIT "-Xlinker /opt:ref")
+endforeach()
+
 # Test programs run under Wine, in a prefix of their own inside the build
 # folder (see wine-run.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wine")
