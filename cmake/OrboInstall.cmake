@@ -25,6 +25,14 @@ install(TARGETS OrboDaredi zadavud OssirU
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
+# The PDBs beside the DLLs, as hosts ship them: a debugger or a crash report
+# of a host finds each by the bare name that its DLL's debug directory holds.
+if(ORBO_MSVC_ABI)
+  foreach(_module OrboDaredi zadavud OssirU)
+    install(FILES $<TARGET_PDB_FILE:${_module}> DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endforeach()
+endif()
+
 get_property(_orbo_headers GLOBAL PROPERTY ORBO_PUBLIC_HEADERS)
 install(FILES ${_orbo_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OrboDaredi)
 
