@@ -33,6 +33,11 @@ if(ORBO_MSVC_ABI)
   endforeach()
 endif()
 
+# The integrators' binding check travels with the Windows packages.
+if(WIN32)
+  install(PROGRAMS tools/orbo-bind-check DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
 get_property(_orbo_headers GLOBAL PROPERTY ORBO_PUBLIC_HEADERS)
 install(FILES ${_orbo_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OrboDaredi)
 

@@ -1,10 +1,12 @@
 # The msvc package as a host developer meets it: installs BUILD_DIR to a fresh
 # prefix, checks that it holds what a host links and ships (each DLL's import
-# library, the DLL and its PDB beside it), then builds the outside hosts of
-# HOSTS on it with find_package, once in Release and once in Debug, copies
-# the DLLs beside them as a host ships them, and runs every host.
+# library, the DLL and its PDB beside it, the binding check), then builds the
+# outside hosts of HOSTS on it with find_package, once in Release and once in
+# Debug, copies the DLLs beside them as a host ships them, checks with the
+# installed binding check that each binds, and runs every host.
 # cmake -DBUILD_DIR=... -DHOSTS=dir -DWORK=dir -DTOOLCHAIN=file
-#       "-DEMULATOR=wine-run.sh|prefix" -DGENERATOR=Ninja -P RunPackageHosts.cmake
+#       "-DEMULATOR=wine-run.sh|prefix" -DGENERATOR=Ninja -DREADOBJ=... -DUNDNAME=...
+#       -P RunPackageHosts.cmake
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" _emulator "${EMULATOR}")
 
@@ -21,6 +23,9 @@ set(_prefix "${WORK}/prefix")
 orbo_run("installing the package" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${_prefix}")
 
 set(_missing)
+if(NOT EXISTS "${_prefix}/bin/orbo-bind-check")
+  list(APPEND _missing bin/orbo-bind-check)
+endif()
 foreach(_module OrboDaredi zadavud OssirU)
   foreach(_file bin/${_module}.dll bin/${_module}.pdb lib/${_module}.lib)
     if(NOT EXISTS "${_prefix}/${_file}")
@@ -45,6 +50,8 @@ foreach(_config Release Debug)
   endif()
   foreach(_host IN LISTS _hosts)
     get_filename_component(_name "${_host}" NAME)
+    orbo_run("the binding check of ${_config} ${_name}" ${CMAKE_COMMAND} -E env LLVM_READOBJ=${READOBJ}
+      LLVM_UNDNAME=${UNDNAME} "${_prefix}/bin/orbo-bind-check" "${_host}")
     orbo_run("${_config} ${_name}" ${_emulator} "${_host}")
     string(STRIP "${orbo_run_output}" _said)
     message(STATUS "${_config} ${_name}: ${_said}")
