@@ -2,8 +2,8 @@
 # prefix, checks that it holds what a host links and ships (each DLL's import
 # library, the DLL and its PDB beside it, the binding check), then builds the
 # outside hosts of HOSTS on it with find_package, once in Release and once in
-# Debug, copies the DLLs beside them as a host ships them, checks with the
-# installed binding check that each binds, and runs every host.
+# Debug (their build copies the DLLs beside them, as a host ships them),
+# checks with the installed binding check that each binds, and runs it.
 # cmake -DBUILD_DIR=... -DHOSTS=dir -DWORK=dir -DTOOLCHAIN=file
 #       "-DEMULATOR=wine-run.sh|prefix" -DGENERATOR=Ninja -DREADOBJ=... -DUNDNAME=...
 #       -P RunPackageHosts.cmake
@@ -36,14 +36,12 @@ endforeach()
 if(_missing)
   message(FATAL_ERROR "the package lacks ${_missing}")
 endif()
-file(GLOB _dlls "${_prefix}/bin/*.dll")
 
 foreach(_config Release Debug)
   set(_build "${WORK}/hosts-${_config}")
   orbo_run("configuring the ${_config} hosts" ${CMAKE_COMMAND} -S "${HOSTS}" -B "${_build}" -G "${GENERATOR}"
     "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=${_config} "-DCMAKE_PREFIX_PATH=${_prefix}")
   orbo_run("building the ${_config} hosts" ${CMAKE_COMMAND} --build "${_build}")
-  file(COPY ${_dlls} DESTINATION "${_build}")
   file(GLOB _hosts "${_build}/*.exe")
   if(NOT _hosts)
     message(FATAL_ERROR "the ${_config} build made no host")
