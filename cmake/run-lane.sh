@@ -5,24 +5,28 @@
 #          mingw-w64, every test under Wine
 #   msvc   the three DLLs in the MSVC ABI (clang, lld-link, the project's
 #          own startup code), the lane's test hosts under Wine
+#   mingw-debug, msvc-debug  the same unoptimised (the lanes ship Release)
 # Installs what the lane needs first (as root), and for the Windows lanes
 # runs the tests with one persistent Wine server in the build folder's own
-# prefix, ended again afterwards. Usage: cmake/run-lane.sh m32|mingw|msvc
+# prefix, ended again afterwards.
+# Usage: cmake/run-lane.sh m32|mingw|msvc|mingw-debug|msvc-debug
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lane=${1:-}
 case "$lane" in
-  m32|mingw|msvc) ;;
-  *) echo "run-lane: usage: $0 m32|mingw|msvc" >&2; exit 2 ;;
+  m32|mingw|msvc|mingw-debug|msvc-debug) ;;
+  *) echo "run-lane: usage: $0 m32|mingw|msvc|mingw-debug|msvc-debug" >&2; exit 2 ;;
 esac
+windows=
+case "$lane" in mingw*|msvc*) windows=yes ;; esac
 
-cmake/install-lane-deps.sh "$lane"
+cmake/install-lane-deps.sh "${lane%-debug}"
 jobs=${ORBO_JOBS:-$(nproc)}
 mkdir -p build
 cmake --preset "$lane" > "build/configure-$lane.log" 2>&1 || { cat "build/configure-$lane.log"; exit 1; }
 cmake --build --preset "$lane" -j "$jobs"
 
-if [ "$lane" = mingw ] || [ "$lane" = msvc ]; then
+if [ -n "$windows" ]; then
   export WINEPREFIX="$PWD/build/$lane/wine" WINEARCH=win32 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
   # Creates the prefix on first use and lets its first server finish.
