@@ -30,6 +30,20 @@
 //   thread that holds it) and tells whether it did. LockRelease gives back
 //   one hold of the calling thread. A CRITICAL_SECTION on Windows, a
 //   recursive pthread mutex on POSIX; no operation can fail.
+// - Wait points: a plain (not re-entrant) lock with one condition for the
+//   threads that wait under it, in storage of the caller's, kWaitPointBytes
+//   bytes aligned to kLockAlign. WaitPointCreate builds it; it holds nothing
+//   of the OS that must be given back, so it needs no destruction and stays
+//   usable as long as its storage does (a module's static storage: to the
+//   end of the process, whatever runs during exit). WaitPointHold waits
+//   until the calling thread holds it; WaitPointTryHold takes it only if
+//   that needs no wait. WaitPointWait(milliseconds), by the holder, lets go,
+//   sleeps until WaitPointWakeAll or until the time has passed (or
+//   spuriously), and holds again before it returns; it is never a point at
+//   which a thread is cancelled. An SRW lock and a condition variable on
+//   Windows, a mutex and a condition on the monotonic clock on POSIX.
+// - Threads: CurrentThreadIdentity() is non-zero and differs between any
+//   two threads that run at the same time.
 // - CPU: HasMMX() is true when the processor offers MMX (false off x86);
 //   HasCpuFeature answers for the extensions that fast paths dispatch on.
 // - Clock: MonotonicTicks() never goes back; TicksToMilliseconds converts a
@@ -81,6 +95,16 @@ class ReentrantLock {
  private:
   alignas(kLockAlign) unsigned char m_aStorage[kLockBytes];
 };
+
+constexpr std::size_t kWaitPointBytes = 128;
+void WaitPointCreate(void* storage);
+void WaitPointHold(void* storage);
+bool WaitPointTryHold(void* storage);
+void WaitPointRelease(void* storage);
+void WaitPointWait(void* storage, uint32_t milliseconds);
+void WaitPointWakeAll(void* storage);
+
+uintptr_t CurrentThreadIdentity();
 
 bool HasMMX();
 

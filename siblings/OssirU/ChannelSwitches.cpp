@@ -14,36 +14,43 @@ std::atomic<uint32_t> g_denseSwitches[kDenseUsers];
 
 namespace {
 
+// Each list is published whole and replaced by a longer copy; every list
+// ever published stays alive until the library unloads, because a reader may
+// still be walking it. So each list keeps the one it replaced.
 struct RuleList {
   std::vector<std::pair<PairRange, bool>> rules;  // later rules win
+  const RuleList* replaced;
 };
 
 std::atomic<const RuleList*> g_rules{nullptr};
 
-// Writers are serialised; every list ever published stays alive to the end
-// of the process, because a reader may still be walking it: a query from
-// another library's static destructor comes after this library's own static
-// destructors have run. So the store is never destroyed, like the sink state.
-struct RuleStore {
-  qvp::ReentrantLock lock;  // the seam's: no compiled standard library needed
-  std::vector<std::unique_ptr<RuleList>> lists;
+// Serialises the writers. A wait point needs no destruction, so a writer
+// during exit, after ReleaseRules, still finds it.
+class StoreLock {
+ public:
+  StoreLock() { qvp::WaitPointCreate(m_aPoint); }
+  void Hold() { qvp::WaitPointHold(m_aPoint); }
+  void Release() { qvp::WaitPointRelease(m_aPoint); }
+
+ private:
+  alignas(qvp::kLockAlign) unsigned char m_aPoint[qvp::kWaitPointBytes];
 };
 
-RuleStore& Store() {
-  static RuleStore* store = new RuleStore;  // outlives every static destructor
-  return *store;
+StoreLock& TheStoreLock() {
+  static StoreLock lock;  // trivially destructible: never torn down
+  return lock;
 }
 
-// Holds the store's lock for one scope, also when an exception leaves it.
+// Holds the writers' lock for one scope, also when an exception leaves it.
 class StoreHold {
  public:
-  explicit StoreHold(RuleStore& store) : m_rStore(store) { m_rStore.lock.Acquire(); }
-  ~StoreHold() { m_rStore.lock.Release(); }
+  StoreHold() : m_rLock(TheStoreLock()) { m_rLock.Hold(); }
+  ~StoreHold() { m_rLock.Release(); }
   StoreHold(const StoreHold&) = delete;
   StoreHold& operator=(const StoreHold&) = delete;
 
  private:
-  RuleStore& m_rStore;
+  StoreLock& m_rLock;
 };
 
 bool Overlaps(uint32_t first, uint32_t last, uint32_t limit) { return first < limit && first <= last; }
@@ -51,8 +58,7 @@ bool Overlaps(uint32_t first, uint32_t last, uint32_t limit) { return first < li
 }  // namespace
 
 void SetRange(const PairRange& range, bool active) {
-  RuleStore& store = Store();
-  StoreHold hold(store);
+  StoreHold hold;
   if (Overlaps(range.userFirst, range.userLast, kDenseUsers) &&
       Overlaps(range.levelFirst, range.levelLast, kDenseLevels)) {
     const uint32_t userLast = range.userLast < kDenseUsers ? range.userLast : kDenseUsers - 1;
@@ -76,9 +82,21 @@ void SetRange(const PairRange& range, bool active) {
   auto next = std::make_unique<RuleList>();
   if (current != nullptr) next->rules = current->rules;
   next->rules.emplace_back(range, active);
-  // Kept before it is published: if keeping it throws, readers never saw it.
-  store.lists.push_back(std::move(next));
-  g_rules.store(store.lists.back().get(), std::memory_order_release);
+  next->replaced = current;
+  g_rules.store(next.release(), std::memory_order_release);
+}
+
+void ReleaseRules() {
+  const RuleList* list;
+  {
+    StoreHold hold;
+    list = g_rules.exchange(nullptr, std::memory_order_acq_rel);
+  }
+  while (list != nullptr) {
+    const RuleList* replaced = list->replaced;
+    delete list;
+    list = replaced;
+  }
 }
 
 bool IsActiveBeyondDense(uint32_t user, uint32_t level) {

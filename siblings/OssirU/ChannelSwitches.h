@@ -26,6 +26,10 @@ extern std::atomic<uint32_t> g_denseSwitches[kDenseUsers];
 // Switches every pair of the range on or off.
 void SetRange(const PairRange& range, bool active);
 
+// Frees every rule list, when the library unloads or the process exits;
+// pairs outside the dense table read as off afterwards.
+void ReleaseRules();
+
 // True when a pair outside the dense table is on. Lock-free.
 bool IsActiveBeyondDense(uint32_t user, uint32_t level);
 
