@@ -210,6 +210,30 @@ TEST(OssirUPrintTest, ATextThatMeetsABusySinkIsHandedOverByTheThreadInIt) {
   EXPECT_EQ(holding.seen[1].second, inSink) << "handed over by the thread that was in the sink";
 }
 
+// A text that the queue cannot take (here: longer than all the room it
+// has; the same path serves a queue that is full or memory that runs out)
+// is not given up while the sink makes progress again: its caller waits and
+// hands it over itself, and nothing is thrown at it.
+TEST(OssirUPrintTest, ATextThatCannotBeQueuedIsDeliveredByWaiting) {
+  HoldingSink holding;
+  OssirU_SetSink(&HoldingSink::Sink, &holding);
+  std::thread first([&] { wPrintf(1, 1, QV_T("first")); });
+  while (!holding.entered) std::this_thread::yield();
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    holding.released = true;
+  });
+  const std::basic_string<QVWCHAR> huge(5u << 20, QV_T('h'));  // 10 MiB of text
+  EXPECT_NO_THROW(wPrintf(1, 1, QV_T("%s"), huge.c_str()));
+  const std::thread::id me = std::this_thread::get_id();
+  release.join();
+  first.join();
+  OssirU_SetSink(nullptr, nullptr);
+  ASSERT_EQ(holding.seen.size(), 2u);
+  EXPECT_EQ(holding.seen[1].first.size(), huge.size()) << "the whole text";
+  EXPECT_EQ(holding.seen[1].second, me) << "handed over by its own caller, after waiting";
+}
+
 std::vector<std::string> g_nestedSeen;
 
 void NestingSink(void*, uint32_t user, uint32_t, const QVWCHAR* text) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -342,6 +343,164 @@ TEST(StressChannel, ConcurrentTextsArriveWholeAndInEachThreadsOrder) {
     ++next[t];
   }
   EXPECT_EQ(next, sent) << "every text arrived once";
+}
+
+// Which producer a thread is, and how many texts it has printed: a text
+// carries both, so that the order in which one thread printed its texts
+// (those its sink prints on it included) can be checked where they arrive.
+thread_local int t_producer = -1;
+thread_local int t_printed = 0;
+
+void PrintNumbered() {
+  const int number = t_printed++;
+  wPrintf(74, static_cast<uint32_t>(t_producer), QV_T("%d:%d\r\n"), t_producer, number);
+}
+
+// Checks that each producer's texts arrived in the order it printed them,
+// each once, and counts those that reached the sink on another thread than
+// their own (`handedOver`, told apart by the delivering thread's mark).
+void ExpectEachProducersOrder(const std::vector<ChannelLine>& lines, const std::vector<int>& printed) {
+  std::vector<int> next(printed.size(), 0);
+  for (const ChannelLine& line : lines) {
+    int producer = -1, number = -1;
+    ASSERT_EQ(std::sscanf(line.text.c_str(), "%d:%d", &producer, &number), 2) << line.text;
+    ASSERT_GE(producer, 0);
+    ASSERT_LT(producer, static_cast<int>(printed.size()));
+    ASSERT_EQ(number, next[producer]) << "producer " << producer << ": a text arrived out of its order";
+    ++next[producer];
+  }
+  EXPECT_EQ(next, printed) << "every text arrived once";
+}
+
+// The sink prints a note of its own now and then, on whatever thread it
+// runs: that thread's note must come after every text that thread printed
+// before, also those still waiting for the sink.
+TEST(StressChannel, TextsPrintedInASinkKeepTheirThreadsOrder) {
+  ChannelCapture capture;
+  constexpr int kTexts = 15000;
+  const Clock::time_point deadline = Clock::now() + kTimeBudget;
+  std::vector<int> printed(kThreads, 0);
+  capture.SetHook([](const ChannelLine& line) {
+    if (t_producer < 0 || line.text.size() < 2 || line.text[line.text.size() - 3] % 3 != 0) return;
+    PrintNumbered();
+  });
+  RunThreads(kThreads, [&](int t) {
+    t_producer = t;
+    for (int i = 0; i < kTexts && Clock::now() < deadline; ++i) PrintNumbered();
+    printed[t] = t_printed;
+  });
+  capture.SetHook(nullptr);
+  ExpectEachProducersOrder(capture.Lines(), printed);
+}
+
+// Four producers that outrun a sink of 20 µs per text wait for it, as on a
+// blocking channel, instead of leaving their texts to the thread in the
+// sink: memory stays flat and no call delivers the others' backlog. (Left
+// to another thread only when that one seems stuck, which a loaded machine
+// can fake now and then.)
+TEST(StressChannel, ProducersThatOutrunTheSinkAreSlowedToItsPace) {
+  ChannelCapture capture;
+  constexpr int kProducers = 4;
+  constexpr int kTexts = 3000;
+  std::atomic<int> handedOver{0};
+  capture.SetHook([&](const ChannelLine& line) {
+    int producer = -1;
+    if (std::sscanf(line.text.c_str(), "%d:", &producer) == 1 && producer != t_producer) ++handedOver;
+    const Clock::time_point until = Clock::now() + std::chrono::microseconds(20);
+    while (Clock::now() < until) {
+    }
+  });
+  const Clock::time_point deadline = Clock::now() + kTimeBudget;
+  std::vector<int> printed(kProducers, 0);
+  RunThreads(kProducers, [&](int t) {
+    t_producer = t;
+    t_printed = 0;
+    for (int i = 0; i < kTexts && Clock::now() < deadline; ++i) PrintNumbered();
+    printed[t] = t_printed;
+  });
+  capture.SetHook(nullptr);
+  ExpectEachProducersOrder(capture.Lines(), printed);
+  int total = 0;
+  for (int n : printed) total += n;
+  EXPECT_LT(handedOver.load(), total / 4) << "texts left to the thread in the sink instead of waiting for it";
+}
+
+// What a sink may do beyond printing on its own thread: hand the text to
+// another thread and wait for it (as a synchronous window message does),
+// while that thread prints, runs step timers, dumps a vector and shows a
+// source list, and while a third thread prints aggregated reports.
+TEST(StressChannel, SinkThatWaitsForAnotherThreadThatPrintsNeverDeadlocks) {
+  ChannelCapture capture;
+  constexpr uint32_t kReportUser = 75;
+  constexpr uint32_t kSinkUser = 76;
+  constexpr uint32_t kHelperUser = 77;
+  constexpr int kRounds = 300;
+  for (uint32_t user : {kReportUser, kSinkUser, kHelperUser}) capture.Activate(user, kLevel);
+  CQVSrcList* list = CQVSrcList::Create();
+  ASSERT_NE(list, nullptr);
+  tagQVSrc source{};
+  ASSERT_TRUE(list->AddSrc(&source));
+  const uint32_t values[] = {4, 5, 6};
+
+  // The helper thread does what the sink asks and says when it is done.
+  std::mutex lock;
+  std::condition_variable changed;
+  int asked = 0, done = 0;
+  bool stop = false;
+  std::thread helper([&] {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      changed.wait(hold, [&] { return stop || asked > done; });
+      if (stop) return;
+      hold.unlock();
+      wPrintf(kHelperUser, kLevel, QV_T("helper\r\n"));
+      { CQVMessStep step(kHelperUser, kLevel, QV_T("Helper::step"), nullptr); }
+      QVDisplayVector(QV_T("helper dump"), kHelperUser, kLevel, values, 3, 2, 1);
+      list->Display(kHelperUser, kLevel);
+      hold.lock();
+      ++done;
+      changed.notify_all();
+    }
+  });
+  capture.SetHook([&](const ChannelLine& line) {
+    if (line.user != kSinkUser) return;
+    std::unique_lock<std::mutex> hold(lock);
+    const int mine = ++asked;
+    changed.notify_all();
+    if (!changed.wait_for(hold, kTimeBudget * 3, [&] { return done >= mine; })) {
+      ADD_FAILURE() << "the sink still waits for the helper: a deadlock";
+      std::fflush(nullptr);
+      std::_Exit(1);  // the threads cannot be joined
+    }
+  });
+  std::thread reporter([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      CQVMess outer(kReportUser, kLevel, kNames1[0], kNames2[0]);
+      CQVMess inner(kReportUser, kLevel, kNames1[1], kNames2[1]);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) wPrintf(kSinkUser, kLevel, QV_T("S %d\r\n"), i);
+  reporter.join();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    stop = true;
+    changed.notify_all();
+  }
+  helper.join();
+  capture.SetHook(nullptr);
+  list->Destroy();
+
+  int reports = 0, sinkTexts = 0, helperTexts = 0, steps = 0;
+  for (const ChannelLine& line : capture.Lines()) {
+    if (line.user == kReportUser && line.text.compare(0, 8, "CQVMess-") == 0) ++reports;
+    if (line.user == kSinkUser) ++sinkTexts;
+    if (line.user == kHelperUser && line.text == "helper\r\n") ++helperTexts;
+    if (line.user == kHelperUser && line.text.find("| Helper") != std::string::npos) ++steps;
+  }
+  EXPECT_EQ(reports, kRounds);
+  EXPECT_EQ(sinkTexts, kRounds);
+  EXPECT_EQ(helperTexts, kRounds);
+  EXPECT_EQ(steps, kRounds);
 }
 
 // Two threads, each holding what the other wants if the channel waited: R
