@@ -84,14 +84,15 @@ Channel& TheChannel() {
 // Waits (holding the wait point) until the sink is this thread's, or until a
 // whole patience passes without progress; then gives false.
 bool Channel::TakeTurn(uintptr_t me, uint32_t patience, bool trustStuck) {
-  if (m_holder == 0 && m_pFirst == nullptr) {
+  if (m_holder == 0 && (m_pFirst == nullptr || m_pFirst->overtaken < kMaxOvertaken)) {
+    if (m_pFirst != nullptr) ++m_pFirst->overtaken;
     m_holder = me;
     return true;
   }
   // The holder made no progress since another thread gave up on it: no
   // point in waiting again while the queue has room to spare.
   if (trustStuck && m_stuck && m_stuckAt == m_progress && m_queue.Bytes() < kQueueAtOnceBytes) return false;
-  Waiter waiter{me, nullptr, false};
+  Waiter waiter{me, nullptr, false, 0};
   if (m_pLast != nullptr) {
     m_pLast->next = &waiter;
   } else {
@@ -104,6 +105,11 @@ bool Channel::TakeTurn(uintptr_t me, uint32_t patience, bool trustStuck) {
     const double waited = MillisecondsSince(since);
     if (waited < patience) qvp::WaitPointWait(m_aPoint, patience - static_cast<uint32_t>(waited));
     if (waiter.granted) return true;  // HandOn made this thread the holder
+    if (m_holder == 0 && m_pFirst == &waiter) {
+      Remove(&waiter);
+      m_holder = me;
+      return true;
+    }
     if (m_progress != seen) {
       seen = m_progress;
       since = qvp::MonotonicTicks();
@@ -132,9 +138,14 @@ void Channel::Remove(Waiter* waiter) {
 
 void Channel::HandOn() {
   ++m_progress;
-  if (m_pFirst == nullptr) {
+  if (m_pFirst == nullptr || m_pFirst->overtaken < kMaxOvertaken) {
+    // Free for whoever comes first; the first waiter is woken to try.
     m_holder = 0;
-    ReportLost();
+    if (m_pFirst != nullptr) {
+      qvp::WaitPointWakeAll(m_aPoint);
+    } else {
+      ReportLost();
+    }
     return;
   }
   Waiter* next = m_pFirst;

@@ -22,7 +22,9 @@ namespace ossiru {
 // first, then its text, then the texts that were waiting for it; a
 // nested text (printed by a sink on its own thread) goes to the sink at
 // once, behind its thread's queued texts. So every text of a thread
-// reaches the sink after every text the thread printed before it.
+// reaches the sink after every text the thread printed before it. A
+// waiting thread is overtaken a bounded number of times, so no call waits
+// for more than a bounded number of other threads' texts.
 //
 // Lives in static storage that is never torn down (its destructor is
 // trivial): a thread still in a sink during exit can come back to it.
@@ -37,6 +39,10 @@ class Channel {
   // one more: a sink stuck for long slows its producers down to a trickle.
   static constexpr std::size_t kQueueAtOnceBytes = PendingTexts::kMaxBytes / 2;
   static constexpr uint32_t kLongPatienceMilliseconds = 1000;
+  // A thread that comes to a free sink takes it even when others wait for
+  // it (the thread that just let go, printing again, needs no wake-up), but
+  // the first of them only this often: then the sink passes to it.
+  static constexpr uint32_t kMaxOvertaken = 16;
 
   Channel();
 
@@ -58,6 +64,7 @@ class Channel {
     uintptr_t thread;
     Waiter* next;
     bool granted;
+    uint32_t overtaken;  // times another thread took the sink before it
   };
   class Held;
   class Unheld;

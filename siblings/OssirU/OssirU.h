@@ -15,27 +15,43 @@ OSSIRU_API int32_t Is_wPrintf_User_Level_Active(uint32_t user, uint32_t level);
 // %d and %ld are 32 bits, %lf a double) and hands the whole text of the call
 // to the sink once. It does not itself ask whether the pair is active.
 //
-// The sink is called by one thread at a time, and wPrintf never waits for
-// it: when a sink call of another thread is in progress, wPrintf leaves its
-// text to that thread and returns at once; that thread hands the text to the
-// sink, in the order of arrival, before its own wPrintf returns. So a text
-// may reach the sink on another thread than its caller's and after its call
-// returned; the texts of one thread always arrive in their order. A sink may
-// call wPrintf (that text goes to the sink at once, as a nested call on the
-// same thread) and anything of OrboDaredi that prints or times, on any
-// thread, without a deadlock. An exception that the sink throws reaches the
-// caller of wPrintf when the text was its own and handed over on its own
-// thread (a nested text included); an exception for a text left to another
-// thread is dropped.
+// The sink is called by one thread at a time. A wPrintf that finds the sink
+// busy on another thread waits for it, as on a blocking channel, for as long
+// as the sink makes progress (a sink call returns); when it makes none for a
+// few milliseconds, the thread in it may be waiting for the caller, so the
+// text is queued, the call returns, and the thread in the sink (or the next
+// one to take it) hands the text over. Every text of a thread reaches the
+// sink after every text that thread printed before it; a text may reach the
+// sink on another thread than its caller's and after its call returned.
+// Texts still queued when the process exits or the library unloads are
+// handed over then, waiting for a busy sink while it makes progress; what a
+// sink that stays stuck (for a second) keeps from the sink is dropped, with
+// a count on the debug output. At most 8 MiB of texts wait at once; a text
+// that cannot be queued (no room or no memory) is handed over by its caller
+// once the sink comes free, or dropped and counted if it stays stuck.
+// wPrintf throws nothing of its own.
+//
+// A sink may, on its own thread, call wPrintf (that text goes to the sink at
+// once, as a nested call, after its thread's queued texts), OssirU_SetSink,
+// and anything of OrboDaredi that prints or times. It may also hand its work
+// to another thread and wait for it, as long as that thread does not start
+// or stop an aggregated timer (CQVMess, StartCQVMess, StopCQVMess), call
+// OssirU_SetSink, or wait for the sink's own thread: an aggregated report
+// holds the timers' lock while it prints, so such a thread would wait for a
+// sink that waits for it. wPrintf, the step timers, the vector dump and the
+// source-list display are fine there. An exception that the sink throws
+// reaches the caller of wPrintf when the caller handed its text over itself
+// (a nested text included); an exception for a queued text is dropped.
 OSSIRU_API void wPrintf(uint32_t user, uint32_t level, const QVWCHAR* format, ...);
 
 // Receives every text that wPrintf formats, with its pair.
 typedef void (*OssirU_Sink)(void* context, uint32_t user, uint32_t level, const QVWCHAR* text);
 
 // Replaces the sink; null restores the default (UTF-8 on standard error on
-// Linux, the debugger output on Windows). It waits until a sink call of
-// another thread has returned (not when a sink calls it); once it returns,
-// the old sink is no longer called, and texts still waiting go to the new one.
+// Linux, the debugger output on Windows). It waits, without a limit, until
+// no other thread is in the sink (not when a sink calls it); once it
+// returns, the old sink is no longer called, and texts still waiting have
+// gone to the new one.
 OSSIRU_API void OssirU_SetSink(OssirU_Sink sink, void* context);
 
 // Switches one pair on (active non-zero) or off. Every pair starts off,
