@@ -172,12 +172,7 @@ void Channel::DeliverQueued(PendingText* text) {
     ~Release() { ReleasePendingText(text); }
     PendingText* text;
   } release{text};
-  try {
-    CallSink(text->user, text->level, text->Text());
-  } catch (const qvp::ForcedUnwind&) {
-    throw;
-  } catch (...) {
-  }
+  qvp::CallDroppingExceptions([&] { CallSink(text->user, text->level, text->Text()); });
 }
 
 void Channel::HandOverOwnQueued(uintptr_t me) {
@@ -236,16 +231,11 @@ void Channel::Print(uint32_t user, uint32_t level, const QVWCHAR* text, std::siz
       return;
     }
   }
+  // Whatever leaves this scope (the sink's exception for this text, a
+  // forced unwind), Holding passes the sink on with the rest of the queue.
   Holding holding(*this);
   HandOverOwnQueued(me);
-  try {
-    CallSink(user, level, text);
-  } catch (const qvp::ForcedUnwind&) {
-    throw;
-  } catch (...) {
-    HandOverOthers();
-    throw;
-  }
+  CallSink(user, level, text);
   HandOverOthers();
 }
 
