@@ -180,6 +180,16 @@ void Channel::HandOverOwnQueued(uintptr_t me) {
   while (PendingText* text = m_queue.TakeFirstOf(me)) DeliverQueued(text);
 }
 
+// The holder's own text, when a sink prints on its thread before it went:
+// handed over first, nested; its caller is up this thread's stack, inside
+// a sink call for an older text, so an exception for it is dropped.
+void Channel::HandOverOwnText() {
+  const QVWCHAR* text = m_pOwnText;
+  if (text == nullptr) return;
+  m_pOwnText = nullptr;
+  qvp::CallDroppingExceptions([&] { CallSink(m_ownUser, m_ownLevel, text); });
+}
+
 // The texts of other threads that wait now, oldest first; more rounds only
 // while no thread waits for the sink (the next holder takes over the rest),
 // so a holder hands over a bounded number of texts that are not its own.
@@ -217,6 +227,7 @@ void Channel::Print(uint32_t user, uint32_t level, const QVWCHAR* text, std::siz
     // A sink of this thread prints: at once, as a nested call, behind this
     // thread's queued texts; its exception goes to its caller in the sink.
     HandOverOwnQueued(me);
+    HandOverOwnText();
     CallSink(user, level, text);
     return;
   }
@@ -234,7 +245,22 @@ void Channel::Print(uint32_t user, uint32_t level, const QVWCHAR* text, std::siz
   // Whatever leaves this scope (the sink's exception for this text, a
   // forced unwind), Holding passes the sink on with the rest of the queue.
   Holding holding(*this);
-  HandOverOwnQueued(me);
+  if (!m_queue.Empty()) {
+    m_pOwnText = text;
+    m_ownUser = user;
+    m_ownLevel = level;
+    struct Forget {
+      ~Forget() { c.m_pOwnText = nullptr; }
+      Channel& c;
+    } forget{*this};
+    HandOverOwnQueued(me);
+    if (m_pOwnText == nullptr) {
+      // Handed over already, nested in a sink call for an older text.
+      HandOverOthers();
+      return;
+    }
+    m_pOwnText = nullptr;
+  }
   CallSink(user, level, text);
   HandOverOthers();
 }

@@ -77,6 +77,7 @@ class Channel {
   void CallSink(uint32_t user, uint32_t level, const QVWCHAR* text);
   void DeliverQueued(PendingText* text);
   void HandOverOwnQueued(uintptr_t me);
+  void HandOverOwnText();
   void HandOverOthers();
   void ReportLost();
 
@@ -94,6 +95,11 @@ class Channel {
   uint64_t m_lostReported = 0;
   OssirU_Sink m_sink;
   void* m_context = nullptr;
+  // The holder's own text while its queued texts go first: a text that a
+  // sink prints meanwhile on that thread comes after it.
+  const QVWCHAR* m_pOwnText = nullptr;
+  uint32_t m_ownUser = 0;
+  uint32_t m_ownLevel = 0;
 };
 
 // The one channel of the module.
