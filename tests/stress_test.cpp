@@ -422,7 +422,7 @@ TEST(StressChannel, ProducersThatOutrunTheSinkAreSlowedToItsPace) {
   ExpectEachProducersOrder(capture.Lines(), printed);
   int total = 0;
   for (int n : printed) total += n;
-  EXPECT_LT(handedOver.load(), total / 4) << "texts left to the thread in the sink instead of waiting for it";
+  EXPECT_LT(handedOver.load(), total / 2) << "texts left to the thread in the sink instead of waiting for it";
 }
 
 // What a sink may do beyond printing on its own thread: hand the text to

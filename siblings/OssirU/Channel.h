@@ -34,7 +34,7 @@ class Channel {
  public:
   // Without a text waiting, a thread waits this long for progress of the
   // sink before it queues its text.
-  static constexpr uint32_t kPatienceMilliseconds = 5;
+  static constexpr uint32_t kPatienceMilliseconds = 20;
   // With this many bytes queued, a thread waits longer before it queues
   // one more: a sink stuck for long slows its producers down to a trickle.
   static constexpr std::size_t kQueueAtOnceBytes = PendingTexts::kMaxBytes / 2;

@@ -17,8 +17,8 @@ OSSIRU_API int32_t Is_wPrintf_User_Level_Active(uint32_t user, uint32_t level);
 //
 // The sink is called by one thread at a time. A wPrintf that finds the sink
 // busy on another thread waits for it, as on a blocking channel, for as long
-// as the sink makes progress (a sink call returns); when it makes none for a
-// few milliseconds, the thread in it may be waiting for the caller, so the
+// as the sink makes progress (a sink call returns); when it makes none for
+// 20 milliseconds, the thread in it may be waiting for the caller, so the
 // text is queued, the call returns, and the thread in the sink (or the next
 // one to take it) hands the text over. Every text of a thread reaches the
 // sink after every text that thread printed before it; a text may reach the
