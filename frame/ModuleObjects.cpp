@@ -2,6 +2,8 @@
 // entry. C++ constructs the objects of one translation unit in the order of
 // their definitions and destroys them in reverse, so the locks exist before
 // the first attach and outlive the registries' release at the last detach.
+// The guard-page allocator and its lock are built in that order too, but
+// never destroyed.
 #include "frame/ModuleObjects.h"
 
 #include <OrboDaredi/CQVMess.h>
@@ -24,8 +26,10 @@ CQVDualCRC g_CRC1615(16, 0x1021, 15, 0x8123);
 
 namespace qvframe {
 
-CQVGallog g_Gallog;
-CCritSec g_csGallog;
+// Built here, in their order, but never destroyed: a host's static
+// destructor may call GAllog and GFreeg after this module's own have run.
+qvp::NeverDestroyed<CQVGallog> g_Gallog;
+qvp::NeverDestroyed<CCritSec> g_csGallog;
 CCritSec g_csMess;
 CCritSec g_csMessSteps;
 

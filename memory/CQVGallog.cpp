@@ -38,11 +38,11 @@ void CQVGallog::GFreeg(void* pBlock) {
 }
 
 void* GAllog(QVULONG ulSize) {
-  CLock hold(qvframe::g_csGallog);
-  return qvframe::g_Gallog.GAllog(ulSize);
+  CLock hold(*qvframe::g_csGallog);
+  return qvframe::g_Gallog->GAllog(ulSize);
 }
 
 void GFreeg(void* pBlock) {
-  CLock hold(qvframe::g_csGallog);
-  qvframe::g_Gallog.GFreeg(pBlock);
+  CLock hold(*qvframe::g_csGallog);
+  qvframe::g_Gallog->GFreeg(pBlock);
 }

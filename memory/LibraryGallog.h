@@ -6,13 +6,14 @@
 
 #include <OrboDaredi/CQVGallog.h>
 #include <OrboDaredi/zadavud.h>
+#include "platform/NeverDestroyed.h"
 
 namespace qvframe {
 
-// The allocator that the free functions share.
-extern CQVGallog g_Gallog;
-// Guards g_Gallog's free functions.
-extern CCritSec g_csGallog;
+// The allocator that the free functions share, and the lock that guards
+// them: never destroyed, so that they serve the whole exit sequence.
+extern qvp::NeverDestroyed<CQVGallog> g_Gallog;
+extern qvp::NeverDestroyed<CCritSec> g_csGallog;
 
 }  // namespace qvframe
 

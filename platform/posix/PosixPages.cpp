@@ -13,6 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/NeverDestroyed.h"
 #include "platform/Platform.h"
 
 namespace qvp {
@@ -21,15 +22,22 @@ namespace {
 struct ReservationTable {
   std::mutex lock;
   std::unordered_map<void*, std::size_t> lengths;
+
+  // Called under the lock after an erase: once no reservation is live the
+  // table gives its buckets back, so that it holds no memory while idle and
+  // an unloaded module leaves nothing behind.
+  void ShrinkWhenEmpty() {
+    if (lengths.empty()) std::unordered_map<void*, std::size_t>().swap(lengths);
+  }
 };
 
-// Built on first use and destroyed when the shared object that holds this
-// copy of the seam unloads (or the process ends): nothing of that object can
-// release a block afterwards, and blocks still live stay mapped, as their
+// Built on first use, after host objects whose destructors may still
+// allocate or free blocks, so never destroyed: it serves the whole exit
+// sequence. Blocks still live when the module unloads stay mapped, as their
 // hosts expect. Only this object's own code reaches the table.
 ReservationTable& Reservations() {
-  static ReservationTable table;
-  return table;
+  static NeverDestroyed<ReservationTable> table;
+  return *table;
 }
 
 }  // namespace
@@ -83,6 +91,7 @@ bool ReleasePages(void* start) {
     // Forgotten before the unmapping: until munmap returns, no new mapping can
     // take this range, so no other thread can register the same start meanwhile.
     table.lengths.erase(it);
+    table.ShrinkWhenEmpty();
   }
   if (munmap(start, length) == 0) return true;
   // Still mapped: keep it releasable rather than losing its length.

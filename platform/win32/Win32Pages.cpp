@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/NeverDestroyed.h"
 #include "platform/Platform.h"
 
 namespace qvp {
@@ -30,18 +31,22 @@ struct ReservationTable {
     starts.insert(std::lower_bound(starts.begin(), starts.end(), start, std::less<void*>()), start);
   }
 
-  // Removes start; false when it is not in the table.
+  // Removes start; false when it is not in the table. The last one gives
+  // the vector's memory back, so that the idle table holds none and an
+  // unloaded module leaves nothing behind.
   bool Erase(void* start) {
     const auto at = std::lower_bound(starts.begin(), starts.end(), start, std::less<void*>());
     if (at == starts.end() || *at != start) return false;
     starts.erase(at);
+    if (starts.empty()) std::vector<void*>().swap(starts);
     return true;
   }
 };
 
-// Never destroyed: blocks may outlive every static destructor of the process.
+// Never destroyed, and in the module's own storage: blocks may be allocated
+// and freed by every static destructor of the process.
 ReservationTable& Reservations() {
-  static ReservationTable* table = new ReservationTable;
+  static NeverDestroyed<ReservationTable> table;
   return *table;
 }
 
