@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <memory>
@@ -16,6 +16,7 @@
 
 #include <OrboDaredi/CQVGallog.h>
 #include "platform/Platform.h"
+#include "tests/support/AccessFault.h"
 #include "tests/support/ChannelCapture.h"
 
 #if !GTEST_OS_WINDOWS
@@ -45,16 +46,6 @@ extern "C" [[gnu::visibility("default"), gnu::used]] const char* __tsan_default_
 namespace {
 
 using qvp::testonly::Fault;
-
-// An access to an inaccessible page ends the process with SIGSEGV (SIGBUS on
-// some kernels); on Windows with the access-violation code.
-bool KilledByAccessFault(int status) {
-#if GTEST_OS_WINDOWS
-  return testing::ExitedWithCode(static_cast<int>(0xC0000005u))(status);
-#else
-  return testing::KilledBySignal(SIGSEGV)(status) || testing::KilledBySignal(SIGBUS)(status);
-#endif
-}
 
 uint32_t Page() { return qvp::PageSize(); }
 
@@ -111,6 +102,17 @@ void Poke(unsigned char* address) {
   const unsigned char old = *p;
   *p = static_cast<unsigned char>(old ^ 0x5Au);
 }
+
+// The death test's statement: a poke that must fault, and at that very
+// address. The child reports where its fault hit, so that a child that
+// crashed for any other reason (or never got this far) fails the test.
+void PokeThatMustFault(unsigned char* address) {
+  orbotest::ReportNextAccessFault(address);
+  Poke(address);
+}
+
+#define EXPECT_ACCESS_FAULT_AT(address) \
+  EXPECT_EXIT(PokeThatMustFault(address), orbotest::KilledByAccessFault, orbotest::kFaultAtExpectedAddress)
 
 uint32_t PagesFor(uint32_t size) { return (size + Page() - 1) / Page(); }
 
@@ -188,7 +190,7 @@ TEST_P(GuardAllocDeathTest, ByteBeforeTheBlockFaults) {
   void* block = form_.allocate(size_);
   ASSERT_NE(block, nullptr);
   Poke(At(block, 0));  // the block's first byte is usable
-  EXPECT_EXIT(Poke(At(block, -1)), KilledByAccessFault, "");
+  EXPECT_ACCESS_FAULT_AT(At(block, -1));
   form_.release(block);
 }
 
@@ -200,7 +202,7 @@ TEST_P(GuardAllocDeathTest, CommittedPagesAreUsableAndTheFirstBytePastThemFaults
   EXPECT_TRUE(AllBytesAre(block, committed, 0));
   std::fill_n(static_cast<unsigned char*>(block), committed, static_cast<unsigned char>(0xA5));
   EXPECT_TRUE(AllBytesAre(block, committed, 0xA5));
-  EXPECT_EXIT(Poke(At(block, committed)), KilledByAccessFault, "");
+  EXPECT_ACCESS_FAULT_AT(At(block, committed));
   form_.release(block);
 }
 
@@ -212,9 +214,9 @@ TEST_P(GuardAllocDeathTest, EveryPageOfAFreedBlockFaults) {
   form_.release(block);
   EXPECT_EQ(qvp::testonly::LiveReservations(), before);
   for (uint32_t page = 0; page < PagesFor(size_); ++page) {
-    EXPECT_EXIT(Poke(At(block, int64_t{page} * Page())), KilledByAccessFault, "") << "page " << page;
+    EXPECT_ACCESS_FAULT_AT(At(block, int64_t{page} * Page())) << "page " << page;
   }
-  EXPECT_EXIT(Poke(At(block, size_ - 1)), KilledByAccessFault, "") << "last byte";
+  EXPECT_ACCESS_FAULT_AT(At(block, size_ - 1)) << "last byte";
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndForms, GuardAllocDeathTest,
@@ -222,6 +224,55 @@ INSTANTIATE_TEST_SUITE_P(SizesAndForms, GuardAllocDeathTest,
                          [](const testing::TestParamInfo<std::tuple<SizeCase, Form>>& param) {
                            return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
                          });
+
+// The report that the checks above rely on: a fault anywhere but at the
+// expected address, or no fault at all, never passes for the expected one.
+TEST(AccessFaultReportTest, OnlyAFaultAtTheExpectedAddressReadsAsExpected) {
+  struct Case {
+    uintptr_t fault;
+    uintptr_t expected;
+    bool matches;
+  };
+  const uintptr_t page = Page();
+  const Case cases[] = {
+      {0x10000 * page, 0x10000 * page, true},     {0x10000 * page - 1, 0x10000 * page, false},
+      {0x10000 * page + 1, 0x10000 * page, false}, {0, 0x10000 * page, false},
+      {0x10000 * page, 0, false},                  {UINTPTR_MAX, UINTPTR_MAX - 1, false},
+  };
+  for (const Case& c : cases) {
+    char line[orbotest::kFaultLineBytes];
+    const std::size_t length = orbotest::FormatFaultLine(c.fault, c.expected, line);
+    const std::string text(line, length);
+    SCOPED_TRACE(text);
+    ASSERT_LT(length, sizeof line);
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find(orbotest::kFaultAtExpectedAddress) != std::string::npos, c.matches);
+    if (!c.matches) {
+      EXPECT_NE(text.find("not at the expected"), std::string::npos);
+    }
+  }
+}
+
+TEST(AccessFaultReportTest, AChildThatFaultsElsewhereOrDiesOtherwiseIsToldApart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  void* block = GAllog(1);
+  ASSERT_NE(block, nullptr);
+  // Armed for the guard page after the block, faulting on the one before.
+  EXPECT_EXIT(
+      {
+        orbotest::ReportNextAccessFault(At(block, Page()));
+        Poke(At(block, -1));
+      },
+      orbotest::KilledByAccessFault, "access fault at 0x[0-9a-f]+, not at the expected 0x[0-9a-f]+");
+  // A child that ends before its access reports nothing and is no fault's.
+  EXPECT_EXIT(
+      {
+        orbotest::ReportNextAccessFault(At(block, -1));
+        std::exit(3);
+      },
+      testing::ExitedWithCode(3), "");
+  GFreeg(block);
+}
 
 // ---------------------------------------------------------------------------
 // Layout, zero fill and the size limits.
@@ -586,8 +637,8 @@ TEST_F(GuardAllocTest, ManyThreadsAllocateAndFreeAtOnceAndLoseNothing) {
   for (std::size_t i = 0; i < all.size(); i += all.size() / 5) {
     const KeptBlock& k = all[i];
     SCOPED_TRACE("kept block of size " + std::to_string(k.size));
-    EXPECT_EXIT(Poke(At(k.block, -1)), KilledByAccessFault, "");
-    EXPECT_EXIT(Poke(At(k.block, int64_t{PagesFor(k.size)} * p)), KilledByAccessFault, "");
+    EXPECT_ACCESS_FAULT_AT(At(k.block, -1));
+    EXPECT_ACCESS_FAULT_AT(At(k.block, int64_t{PagesFor(k.size)} * p));
   }
   for (const KeptBlock& k : all) GFreeg(k.block);
   EXPECT_EQ(qvp::testonly::LiveReservations(), before);
