@@ -12,15 +12,11 @@
 #include <cstdio>
 
 #include "Demo.h"
+#include "OverrunVerdict.h"
 #include "StandardOutput.h"
 
 namespace orbo {
 namespace {
-
-// The child's exit status when its handler saw the fault.
-constexpr int kFaultSeen = 42;
-// The child's exit status when the write past the block went through.
-constexpr int kNotCaught = 43;
 
 int g_faultPipe = -1;
 
@@ -28,8 +24,8 @@ int g_faultPipe = -1;
 // and ends the child. Only async-signal-safe calls.
 void OnFault(int, siginfo_t* info, void*) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
-  if (write(g_faultPipe, &address, sizeof address) < 0) _exit(kFaultSeen + 1);
-  _exit(kFaultSeen);
+  if (write(g_faultPipe, &address, sizeof address) != static_cast<ssize_t>(sizeof address)) _exit(kChildFaultSeen + 1);
+  _exit(kChildFaultSeen);
 }
 
 [[noreturn]] void OverrunInChild(volatile unsigned char* pBlock, std::size_t ulPages, int faultPipe) {
@@ -44,7 +40,7 @@ void OnFault(int, siginfo_t* info, void*) {
   sigaction(SIGBUS, &action, nullptr);
   pBlock[ulPages - 1] = 1;  // the last byte of the block's pages: still accessible
   pBlock[ulPages] = 1;      // the first byte of the guard page
-  _exit(kNotCaught);
+  _exit(kChildNotCaught);
 }
 
 }  // namespace
@@ -87,15 +83,13 @@ bool DemoGuardPages() {
     uintptr_t address = 0;
     const bool gotAddress = read(pipeEnds[0], &address, sizeof address) == static_cast<ssize_t>(sizeof address);
     int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kFaultSeen && gotAddress) {
-      const std::intptr_t offset = static_cast<std::intptr_t>(address - reinterpret_cast<uintptr_t>(block));
-      caught = offset == static_cast<std::intptr_t>(pageSize);
-      std::printf("  the child was stopped by a memory fault at block + %td: the overrun was caught\n", offset);
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == kNotCaught) {
-      std::printf("  the write past the block went through: NOT caught\n");
+    if (waitpid(child, &status, 0) != child) {
+      std::printf("  the child could not be waited for\n");
     } else {
-      std::printf("  the child ended in an unexpected way (status %d)\n", status);
+      const std::intptr_t offset = static_cast<std::intptr_t>(address - reinterpret_cast<uintptr_t>(block));
+      const OverrunVerdict verdict = JudgeOverrunChild(status, gotAddress, offset, pageSize);
+      caught = verdict.caught;
+      std::printf("  %s\n", verdict.text.c_str());
     }
   }
   close(pipeEnds[0]);
