@@ -548,6 +548,23 @@ void CheckGuardAllocator() {
   GFreeg(nullptr);
 }
 
+// The guard child's exit code when an access violation hit another address
+// than the guard byte it writes.
+constexpr DWORD kGuardChildFaultElsewhere = 5;
+ULONG_PTR g_ulGuardByte = 0;
+
+// Sees every exception first: an access violation anywhere but at the guard
+// byte ends the child with its own code, so that no other crash passes for
+// the guard page's fault. That one goes on unhandled and ends the child.
+LONG CALLBACK CheckGuardChildFault(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* record = info->ExceptionRecord;
+  if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION &&
+      (record->NumberParameters < 2 || record->ExceptionInformation[1] != g_ulGuardByte)) {
+    ::ExitProcess(kGuardChildFaultElsewhere);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 // The child: the byte just before a guarded block is on the guard page.
 int TouchGuardPage() {
   // No crash dialog or debugger: the fault just ends the process.
@@ -555,6 +572,8 @@ int TouchGuardPage() {
   unsigned char* block = static_cast<unsigned char*>(GAllog(64));
   if (block == nullptr) return 3;
   volatile unsigned char* before = block - 1;
+  g_ulGuardByte = reinterpret_cast<ULONG_PTR>(before);
+  ::AddVectoredExceptionHandler(1, CheckGuardChildFault);
   *before = 1;
   return 4;  // not reached
 }
