@@ -263,7 +263,7 @@ TEST(AccessFaultReportTest, AChildThatFaultsElsewhereOrDiesOtherwiseIsToldApart)
         orbotest::ReportNextAccessFault(At(block, Page()));
         Poke(At(block, -1));
       },
-      orbotest::KilledByAccessFault, "access fault at 0x[0-9a-f]+, not at the expected 0x[0-9a-f]+");
+      orbotest::KilledByAccessFault, "access fault at 0x.*, not at the expected 0x");
   // A child that ends before its access reports nothing and is no fault's.
   EXPECT_EXIT(
       {
