@@ -110,11 +110,14 @@ StepKernel ChooseStep(testonly::MmxStep limit) {
 // Null until a test limits the step.
 std::atomic<const StepKernel*> g_pLimitedStep{nullptr};
 
+#if defined(ORBO_HAVE_X86_SIMD)
+// Only the MMX path has steps to choose from; without x86 there is none.
 const StepKernel& ActiveStep() {
   if (const StepKernel* pLimited = g_pLimitedStep.load(std::memory_order_acquire)) return *pLimited;
   static const StepKernel s_best = ChooseStep(testonly::MmxStep::Auto);
   return s_best;
 }
+#endif
 
 }  // namespace
 

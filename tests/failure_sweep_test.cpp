@@ -607,7 +607,7 @@ template <typename Vector>
 class VectorFailureSweep : public FailureSweep {};
 
 using VectorClasses = ::testing::Types<CQVPVector, CQVPVector4, CQVPVector8, CQVPVector16, CQVPVector32>;
-TYPED_TEST_SUITE(VectorFailureSweep, VectorClasses);
+TYPED_TEST_SUITE(VectorFailureSweep, VectorClasses, );
 
 TYPED_TEST(VectorFailureSweep, GrowthShrinkAndAssignment) {
   SweepEveryKind<VectorGrowth<TypeParam, false, false>>();

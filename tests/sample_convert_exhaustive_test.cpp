@@ -33,8 +33,10 @@ struct FastPath {
 
 std::vector<FastPath> AvailablePaths() {
   std::vector<FastPath> paths;
+#if defined(ORBO_HAVE_X86_SIMD)  // the x86 paths are built only there
   if (qvp::HasCpuFeature(qvp::CpuFeature::SSE2)) paths.push_back({"SSE2", &qvsamples::g_Sse2SampleConvert});
   if (qvp::HasCpuFeature(qvp::CpuFeature::AVX2)) paths.push_back({"AVX2", &qvsamples::g_Avx2SampleConvert});
+#endif
   return paths;
 }
 
@@ -118,7 +120,7 @@ void CheckChunks(const Conversion& conversion, const std::vector<FastPath>& path
 
 void CheckEveryPattern(const Conversion& conversion) {
   const std::vector<FastPath> paths = AvailablePaths();
-  if (paths.empty()) GTEST_SKIP() << "no fast path on this processor";
+  if (paths.empty()) GTEST_SKIP() << "no fast path in this build or on this processor";
   Mismatch mismatch;
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < kThreads; ++t) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,10 +26,6 @@
 #include "tests/support/StopWatches.h"
 
 namespace {
-
-// A pair that no test switches on: steps made on it are inert.
-constexpr uint32_t kSilentUser = CQVMessStepTestPeer::kSilentUser;
-constexpr uint32_t kSilentLevel = CQVMessStepTestPeer::kSilentLevel;
 
 using orbotest::ChannelCapture;
 using orbotest::MaskTimes;
@@ -74,8 +72,13 @@ tagQVMessStep Record(int32_t depth, const QVWCHAR* name1, uint32_t value, const 
   return r;
 }
 
-// Runs body on a new thread whose stack is exactly `bytes` long.
+// Runs body on a new thread whose stack is `bytes` long, or the system's
+// least stack where that is more (128 KiB on aarch64's glibc): below it the
+// thread would never start.
 bool RunWithStack(std::size_t bytes, const std::function<void()>& body) {
+#ifdef PTHREAD_STACK_MIN
+  bytes = std::max<std::size_t>(bytes, PTHREAD_STACK_MIN);
+#endif
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
   bool ran = pthread_attr_setstacksize(&attr, bytes) == 0;
@@ -950,7 +953,8 @@ TEST_F(StepTimerTest, DeepestTreePrintsOnAOneMebibyteStack) {
 }
 
 TEST_F(StepTimerTest, ReportStackDoesNotGrowWithDepth) {
-  // 64 KiB is far less than one small frame per level of a 2000-deep tree.
+  // 64 KiB (or the system's least stack, 128 KiB at most) is less than one
+  // small frame per level of a 2000-deep tree.
   ASSERT_TRUE(RunWithStack(64u << 10, [] { NestSteps(kUser, kLevel, CQVMessSteps::kRecords); }));
   EXPECT_EQ(Masked(capture), NestedReport(CQVMessSteps::kRecords));
 }
