@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what one of the 32-bit lanes needs on Debian 12, as root; quick
+# Installs what one of the cross lanes needs on Debian 12, as root; quick
 # when everything is present already.
 #   m32    the 32-bit Linux build: g++-multilib
 #   mingw  the Windows DLLs cross-built and tested under Wine: the i386
@@ -7,8 +7,12 @@
 #   msvc   the MSVC-ABI DLLs: clang, lld and the LLVM tools (llvm-dlltool,
 #          llvm-readobj, llvm-undname), mingw-w64's C headers and GCC's
 #          libstdc++ headers for i686 Windows, wine, wine32:i386
-# m32 and mingw build GoogleTest from the sources of the googletest package.
-# Usage: cmake/install-lane-deps.sh m32|mingw|msvc
+#   aarch64 the 64-bit Arm Linux build, compiled and linked only: clang, lld
+#          and Debian's arm64-cross C and C++ libraries (which install beside
+#          g++-multilib, unlike gcc-12-aarch64-linux-gnu)
+# m32, mingw and aarch64 build GoogleTest from the sources of the googletest
+# package.
+# Usage: cmake/install-lane-deps.sh m32|mingw|msvc|aarch64
 set -euo pipefail
 lane=${1:-}
 want=(cmake ninja-build g++ googletest)
@@ -23,7 +27,11 @@ case "$lane" in
     want=(cmake ninja-build clang-14 lld-14 llvm-14 mingw-w64-i686-dev g++-mingw-w64-i686-posix wine wine32:i386 util-linux)
     foreign=i386
     ;;
-  *) echo "install-lane-deps: usage: $0 m32|mingw|msvc" >&2; exit 2 ;;
+  aarch64)
+    want=(cmake ninja-build clang-14 lld-14 llvm-14 googletest libc6-dev-arm64-cross libgcc-12-dev-arm64-cross
+      libstdc++-12-dev-arm64-cross)
+    ;;
+  *) echo "install-lane-deps: usage: $0 m32|mingw|msvc|aarch64" >&2; exit 2 ;;
 esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lanes=("$@")
-[ ${#lanes[@]} -gt 0 ] || lanes=(dev asan tsan release package abi fuzz valgrind m32 mingw msvc)
+[ ${#lanes[@]} -gt 0 ] || lanes=(dev asan tsan release package abi fuzz valgrind m32 mingw msvc aarch64)
 
 cmake/install-deps.sh base bench tools
 jobs=${ORBO_JOBS:-$(nproc)}
@@ -108,6 +108,15 @@ for lane in "${lanes[@]}"; do
       cmake --preset fuzz > build/configure-fuzz.log 2>&1 || { cat build/configure-fuzz.log; exit 1; }
       cmake --build --preset fuzz -j "$jobs"
       fuzz/run.sh build/fuzz
+      ;;
+    aarch64)
+      # 64-bit Arm Linux, cross-built with clang: every object, the tests'
+      # included, compiles and links with warnings as errors. Nothing runs.
+      echo "=== lane aarch64 ==="
+      cmake/install-lane-deps.sh aarch64
+      mkdir -p build
+      cmake --preset aarch64 > build/configure-aarch64.log 2>&1 || { cat build/configure-aarch64.log; exit 1; }
+      cmake --build --preset aarch64 -j "$jobs"
       ;;
     valgrind)
       echo "=== lane valgrind ==="
