@@ -3,7 +3,7 @@
 // their definitions and destroys them in reverse, so the locks exist before
 // the first attach and outlive the registries' release at the last detach.
 // The guard-page allocator and its lock are built in that order too, but
-// never destroyed.
+// outlive every static destructor.
 #include "frame/ModuleObjects.h"
 
 #include <OrboDaredi/CQVMess.h>
@@ -26,10 +26,11 @@ CQVDualCRC g_CRC1615(16, 0x1021, 15, 0x8123);
 
 namespace qvframe {
 
-// Built here, in their order, but never destroyed: a host's static
-// destructor may call GAllog and GFreeg after this module's own have run.
-qvp::NeverDestroyed<CQVGallog> g_Gallog;
-qvp::NeverDestroyed<CCritSec> g_csGallog;
+// Built here, in their order, but without an exit-time destructor: a host's
+// static destructor may call GAllog and GFreeg after this module's own have
+// run.
+qvp::NoExitDestructor<CQVGallog> g_Gallog;
+qvp::NoExitDestructor<CCritSec> g_csGallog;
 CCritSec g_csMess;
 CCritSec g_csMessSteps;
 
@@ -48,6 +49,10 @@ void ProcessDetach() {
     CQVMessSteps::Term();
   }
 }
+
+// The system may keep track of a critical section while it lives: an unloaded
+// DLL must not leave one behind. The allocator's destructor does nothing.
+void EndObjectsWithoutExitDestructor() { g_csGallog.Destroy(); }
 
 int32_t AttachCountForTesting() { return g_lAttachCount; }
 

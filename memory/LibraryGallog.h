@@ -6,14 +6,15 @@
 
 #include <OrboDaredi/CQVGallog.h>
 #include <OrboDaredi/zadavud.h>
-#include "platform/NeverDestroyed.h"
+#include "platform/NoExitDestructor.h"
 
 namespace qvframe {
 
 // The allocator that the free functions share, and the lock that guards
-// them: never destroyed, so that they serve the whole exit sequence.
-extern qvp::NeverDestroyed<CQVGallog> g_Gallog;
-extern qvp::NeverDestroyed<CCritSec> g_csGallog;
+// them: no static destructor ends them, so that they serve the whole exit
+// sequence.
+extern qvp::NoExitDestructor<CQVGallog> g_Gallog;
+extern qvp::NoExitDestructor<CCritSec> g_csGallog;
 
 }  // namespace qvframe
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/NeverDestroyed.h"
+#include "platform/NoExitDestructor.h"
 #include "platform/Platform.h"
 
 namespace qvp {
@@ -36,7 +36,7 @@ struct ReservationTable {
 // sequence. Blocks still live when the module unloads stay mapped, as their
 // hosts expect. Only this object's own code reaches the table.
 ReservationTable& Reservations() {
-  static NeverDestroyed<ReservationTable> table;
+  static NoExitDestructor<ReservationTable> table;
   return *table;
 }
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/NeverDestroyed.h"
+#include "platform/NoExitDestructor.h"
 #include "platform/Platform.h"
 
 namespace qvp {
@@ -46,7 +46,7 @@ struct ReservationTable {
 // Never destroyed, and in the module's own storage: blocks may be allocated
 // and freed by every static destructor of the process.
 ReservationTable& Reservations() {
-  static NeverDestroyed<ReservationTable> table;
+  static NoExitDestructor<ReservationTable> table;
   return *table;
 }
 
