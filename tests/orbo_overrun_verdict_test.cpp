@@ -47,8 +47,8 @@ TEST(OrboOverrunVerdict, OnlyTheReportedFaultAtTheGuardPageCountsAsCaught) {
       {"handler's status without an address", [] { _exit(orbo::kChildFaultSeen); }, false, 4096, false,
        "exited with status 42 without reporting a fault"},
       {"the write went through", [] { _exit(orbo::kChildNotCaught); }, false, 0, false, "went through: NOT caught"},
-      {"crashed on its own", [] { std::raise(SIGSEGV); }, false, 0, false,
-       "killed by signal 11 without reporting a fault"},
+      {"killed before its handler ran", [] { std::raise(SIGKILL); }, false, 0, false,
+       "killed by signal 9 without reporting a fault"},
       {"aborted", [] { std::abort(); }, false, 0, false, "killed by signal 6 without reporting a fault"},
       {"exec failed", [] { _exit(127); }, false, 0, false, "exited with status 127 without reporting a fault"},
   };
