@@ -18,7 +18,7 @@ namespace qvp {
 // has no object, which the undefined-behaviour checker would flag.
 template <typename Call>
 #if defined(QVP_HAS_FORCED_UNWIND)
-__attribute__((no_sanitize_undefined))
+__attribute__((no_sanitize("undefined")))
 #endif
 void CallDroppingExceptions(Call&& call) {
   try {
