@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "orbo/AudioFiles.h"
 #include "orbo/OrboCliFixture.h"
 
 namespace {
@@ -23,59 +24,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using namespace orbotest;
-
-std::vector<float> TestSignal(std::size_t samples, double amplitude) {
-  std::vector<float> signal(samples);
-  for (std::size_t i = 0; i < samples; ++i) {
-    signal[i] = static_cast<float>(amplitude * std::sin(static_cast<double>(i) * 0.0123));
-  }
-  // The edges of the scale, which the converter treats each in its own way.
-  const float edges[] = {1.0f, -1.0f, 0.99998f, 0.99999f, -1.00002f, 0.0f, -0.0f, 0.5f};
-  for (std::size_t i = 0; i < sizeof edges / sizeof edges[0] && i * 997 < samples; ++i) signal[i * 997] = edges[i];
-  return signal;
-}
-
-// Text metadata to give a file: (SF_STR_TITLE, "Take 5"), ...
-using Strings = std::vector<std::pair<int, std::string>>;
-
-void WriteWav(const fs::path& path, int subtype, int channels, const void* data, sf_count_t frames,
-              const Strings& strings = {}) {
-  SF_INFO info{};
-  info.samplerate = 48000;
-  info.channels = channels;
-  info.format = SF_FORMAT_WAV | subtype;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  for (const auto& [kind, text] : strings) sf_set_string(file, kind, text.c_str());
-  if (subtype == SF_FORMAT_FLOAT) {
-    EXPECT_EQ(sf_writef_float(file, static_cast<const float*>(data), frames), frames);
-  } else if (subtype == SF_FORMAT_PCM_16) {
-    EXPECT_EQ(sf_writef_short(file, static_cast<const int16_t*>(data), frames), frames);
-  } else {
-    EXPECT_EQ(sf_writef_int(file, static_cast<const int32_t*>(data), frames), frames);
-  }
-  sf_close(file);
-}
-
-template <typename Sample>
-std::vector<Sample> ReadWav(const fs::path& path, int expectedSubtype, int expectedMajor = SF_FORMAT_WAV) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
-  if (file == nullptr) return {};
-  EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, expectedSubtype);
-  EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, expectedMajor);
-  std::vector<Sample> samples(static_cast<std::size_t>(info.frames * info.channels));
-  sf_count_t got = 0;
-  if constexpr (std::is_same_v<Sample, float>) {
-    got = sf_readf_float(file, samples.data(), info.frames);
-  } else {
-    got = sf_readf_short(file, samples.data(), info.frames);
-  }
-  EXPECT_EQ(got, info.frames);
-  sf_close(file);
-  return samples;
-}
 
 // The number after "label: " in orbo's report, or -1.
 long long ReportValue(const std::string& report, const std::string& label) {
@@ -132,21 +80,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, OrboConvert,
                                            ConvertCase{"half_gain", 1.3, 0.5f, 2, 5000},
                                            ConvertCase{"inverting_gain", 0.7, -1.5f, 1, 4097}),
                          [](const ::testing::TestParamInfo<ConvertCase>& param) { return param.param.name; });
-
-// A float WAV of the test signal, and the samples in it.
-std::vector<float> WriteFloatWav(const fs::path& path, int channels, std::size_t frames, const Strings& strings = {}) {
-  std::vector<float> samples = TestSignal(frames * static_cast<std::size_t>(channels), 1.1);
-  WriteWav(path, SF_FORMAT_FLOAT, channels, samples.data(), static_cast<sf_count_t>(frames), strings);
-  return samples;
-}
-
-// What QV_FadeFloatToShort makes of the samples.
-std::vector<int16_t> LibraryShorts(const std::vector<float>& samples, float gain) {
-  std::vector<int16_t> shorts(samples.size());
-  uint32_t peak = 0;
-  QV_FadeFloatToShort(samples.data(), shorts.data(), static_cast<uint32_t>(samples.size()), gain, &peak);
-  return shorts;
-}
 
 TEST_F(OrboCli, ConvertRefusesToOverwriteItsInput) {
   const std::vector<float> samples(100, 0.25f);

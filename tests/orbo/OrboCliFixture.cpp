@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -14,7 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <cstring>
 #include <random>
+
+#include "JobControlShell.h"
 
 namespace orbotest {
 
@@ -72,11 +76,22 @@ std::vector<std::string> OrboCli::OtherEntries(const std::vector<std::string>& k
 }
 
 pid_t OrboCli::Spawn(const std::vector<std::string>& args, const RunSetup& setup, int stdinRead, int stdinWrite,
-                     const fs::path& outPath, const fs::path& errPath, int terminal, int terminalSlave) const {
+                     const fs::path& outPath, const fs::path& errPath, int terminal, int terminalSlave,
+                     const int shellPipes[4]) const {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child != 0) return child;
   if (terminal >= 0) close(terminal);
+  if (!setup.jobControl) ExecOrbo(args, setup, stdinRead, stdinWrite, outPath, errPath, terminalSlave);
+  close(shellPipes[1]);
+  close(shellPipes[2]);
+  RunJobControlShell(terminalSlave, shellPipes[0], shellPipes[3], {stdinRead, stdinWrite}, [&]() {
+    ExecOrbo(args, setup, stdinRead, stdinWrite, outPath, errPath, terminalSlave);
+  });
+}
+
+void OrboCli::ExecOrbo(const std::vector<std::string>& args, const RunSetup& setup, int stdinRead, int stdinWrite,
+                       const fs::path& outPath, const fs::path& errPath, int terminalSlave) const {
   if (chdir(m_dir.c_str()) != 0) _exit(127);
   const fs::path outTarget = setup.stdoutFile.empty() ? outPath : fs::path(setup.stdoutFile);
   const int out = open(outTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -96,19 +111,32 @@ pid_t OrboCli::Spawn(const std::vector<std::string>& args, const RunSetup& setup
   }
   // orbo as started from a terminal: a runner that starts the tests in the
   // background, where SIGINT is ignored, or with signals blocked, would
-  // otherwise pass that on to the interrupt tests.
-  for (int interrupt : {SIGINT, SIGTERM, SIGHUP}) signal(interrupt, SIG_DFL);
+  // otherwise pass that on to the interrupt tests; a test that ignores
+  // SIGPIPE for itself, or the job-control shell, would pass on theirs.
+  for (int number = 1; number < NSIG; ++number) {
+    if (number != SIGKILL && number != SIGSTOP) signal(number, SIG_DFL);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  // A signal that dumps core must not leave a core file in the working folder.
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
   if (setup.fileSizeLimit != 0) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    if (!setup.fileSizeSignal) signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
     const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   if (setup.addressSpaceLimit != 0) {
     const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
     setrlimit(RLIMIT_AS, &limit);
+  }
+  for (const std::string& setting : setup.environment) putenv(strdup(setting.c_str()));
+  if (setup.unprivileged && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
+        setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0) {
+      _exit(127);
+    }
   }
   std::vector<char*> argv;
   std::string program = OrboPath();
@@ -156,15 +184,30 @@ Started OrboCli::Start(const std::vector<std::string>& args, const RunSetup& set
   int pipeEnds[2] = {-1, -1};
   if (setup.stdinFile.empty() && pipe(pipeEnds) != 0) return started;
   int terminalSlave = -1;
-  if (setup.terminalColumns != 0) {
+  if (setup.terminalColumns != 0 || setup.jobControl) {
     winsize size{};
     size.ws_row = 24;
-    size.ws_col = static_cast<unsigned short>(setup.terminalColumns);
+    size.ws_col = static_cast<unsigned short>(setup.terminalColumns != 0 ? setup.terminalColumns : 80);
     if (openpty(&started.terminal, &terminalSlave, nullptr, nullptr, &size) != 0) return started;
   }
-  started.pid =
-      Spawn(args, setup, pipeEnds[0], pipeEnds[1], started.outPath, started.errPath, started.terminal, terminalSlave);
+  // The shell's commands (read end, write end) and reports (read end, write end).
+  int shellPipes[4] = {-1, -1, -1, -1};
+  if (setup.jobControl && (pipe2(shellPipes, O_CLOEXEC) != 0 || pipe2(shellPipes + 2, O_CLOEXEC) != 0)) {
+    return started;
+  }
+  started.pid = Spawn(args, setup, pipeEnds[0], pipeEnds[1], started.outPath, started.errPath, started.terminal,
+                      terminalSlave, shellPipes);
+  started.orbo = started.pid;
   if (terminalSlave >= 0) close(terminalSlave);
+  if (setup.jobControl) {
+    close(shellPipes[0]);
+    close(shellPipes[3]);
+    started.shellCommands = shellPipes[1];
+    started.shellReports = shellPipes[2];
+    if (read(started.shellReports, &started.orbo, sizeof started.orbo) != static_cast<ssize_t>(sizeof started.orbo)) {
+      started.orbo = -1;
+    }
+  }
   if (pipeEnds[0] >= 0) {
     close(pipeEnds[0]);
     // A child that stops reading must not end the test with SIGPIPE.
@@ -193,6 +236,8 @@ std::string OrboCli::WaitForTerminal(Started& started, const std::string& wanted
 RunResult OrboCli::Finish(Started& started) const {
   if (started.stdinWrite >= 0) close(started.stdinWrite);
   started.stdinWrite = -1;
+  if (started.shellCommands >= 0) close(started.shellCommands);
+  started.shellCommands = -1;
   int status = 0;
   std::string terminalText;
   if (started.terminal >= 0) {
@@ -222,6 +267,15 @@ RunResult OrboCli::Finish(Started& started) const {
   } else {
     waitpid(started.pid, &status, 0);
   }
+  if (started.shellReports >= 0) {
+    // The shell's own status says only that it ran; orbo's comes last on its reports.
+    int orboStatus = -1;
+    const bool reported = read(started.shellReports, &orboStatus, sizeof orboStatus) ==
+                          static_cast<ssize_t>(sizeof orboStatus);
+    status = reported && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? orboStatus : -1;
+    close(started.shellReports);
+    started.shellReports = -1;
+  }
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -230,6 +284,46 @@ RunResult OrboCli::Finish(Started& started) const {
   fs::remove(started.outPath);
   fs::remove(started.errPath);
   return result;
+}
+
+void OrboCli::TypeOnTerminal(const Started& started, const std::string& keys) const {
+  ASSERT_EQ(write(started.terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+void OrboCli::ResizeTerminal(const Started& started, int columns) const {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = static_cast<unsigned short>(columns);
+  // The kernel sends SIGWINCH to the terminal's foreground process group.
+  ASSERT_EQ(ioctl(started.terminal, TIOCSWINSZ, &size), 0);
+}
+
+void OrboCli::TellShell(const Started& started, char command) const {
+  ASSERT_GE(started.shellCommands, 0) << "no job-control shell: RunSetup::jobControl";
+  ASSERT_EQ(write(started.shellCommands, &command, 1), 1);
+  char answer = 0;
+  ASSERT_EQ(read(started.shellReports, &answer, 1), 1);
+  ASSERT_EQ(answer, command);
+}
+
+void OrboCli::ShellBackground(const Started& started) const { TellShell(started, kShellBackground); }
+
+void OrboCli::ShellForeground(const Started& started) const { TellShell(started, kShellForeground); }
+
+uid_t OrboCli::UnprivilegedUid() { return geteuid() == 0 ? kUnprivilegedId : geteuid(); }
+
+gid_t OrboCli::UnprivilegedGid() { return geteuid() == 0 ? kUnprivilegedId : getegid(); }
+
+bool OrboCli::OpenToUnprivilegedRuns(std::string& whyNot) const {
+  fs::permissions(m_dir, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec, fs::perm_options::add);
+  RunSetup setup;
+  setup.unprivileged = true;
+  const RunResult result = Run({"--version"}, setup);
+  if (result.status == 0) return true;
+  whyNot = "uid " + std::to_string(UnprivilegedUid()) + " cannot run " + OrboPath() + " from " + m_dir.string() +
+           " (a folder on the way closed to it?)";
+  return false;
 }
 
 }  // namespace orbotest

@@ -30,18 +30,31 @@ struct RunSetup {
   std::string stdinPipe;           // written into a pipe that becomes standard input, if not empty
   std::string stdoutFile;          // standard output goes here instead of being captured, if not empty
   uint64_t fileSizeLimit = 0;      // RLIMIT_FSIZE, if not 0 (SIGXFSZ ignored)
+  bool fileSizeSignal = false;     // SIGXFSZ left at its default with that limit, as after a shell's ulimit -f
   uint64_t addressSpaceLimit = 0;  // RLIMIT_AS, if not 0
   int terminalColumns = 0;         // standard error is a terminal this wide, if not 0; what it shows is err
   bool stdoutToTerminal = false;  // standard output goes to that terminal as well
+  // That terminal is the controlling terminal of a session whose shell runs
+  // orbo as its foreground job: typed keys signal orbo, resizing sends it
+  // SIGWINCH, and ShellBackground/ShellForeground act as bg and fg.
+  bool jobControl = false;
+  bool unprivileged = false;              // run as uid and gid 65534 (nobody), when the tests run as root
+  std::vector<std::string> environment;  // NAME=value settings added to orbo's environment
 };
+
+// The user that unprivileged runs are made as, when the tests run as root.
+constexpr uid_t kUnprivilegedId = 65534;
 
 // A running orbo, for tests that act while it works.
 struct Started {
-  pid_t pid = -1;
+  pid_t pid = -1;       // the process waited for: orbo, or the shell that runs it
+  pid_t orbo = -1;      // orbo itself, to signal
   int stdinWrite = -1;  // the write end of its standard input pipe
   fs::path outPath;
   fs::path errPath;
-  int terminal = -1;  // the controlling side of standard error's terminal
+  int terminal = -1;       // the controlling side of standard error's terminal
+  int shellCommands = -1;  // job control: what the shell is told to do
+  int shellReports = -1;   // job control: what the shell answers, and orbo's wait status at the end
 };
 
 std::string ReadFile(const fs::path& path);
@@ -80,11 +93,33 @@ class OrboCli : public ::testing::Test {
   // Closes the pipe, waits for the process and collects its output.
   RunResult Finish(Started& started) const;
 
+  // Job control: keys typed on orbo's terminal (such as "\x03" for Ctrl-C).
+  void TypeOnTerminal(const Started& started, const std::string& keys) const;
+  // Job control: the terminal resized to columns, as a window is.
+  void ResizeTerminal(const Started& started, int columns) const;
+  // Job control: once orbo has stopped (after a typed Ctrl-Z), the shell
+  // keeps the terminal and continues orbo in the background, as bg does;
+  // or gives orbo the terminal and continues it, as fg does.
+  void ShellBackground(const Started& started) const;
+  void ShellForeground(const Started& started) const;
+
+  // Opens the working folder to the user of unprivileged runs (read and
+  // search) and tells whether that user can start orbo from it; else why not.
+  bool OpenToUnprivilegedRuns(std::string& whyNot) const;
+  // The user an unprivileged run is made as (this one when not root).
+  static uid_t UnprivilegedUid();
+  static gid_t UnprivilegedGid();
+
   fs::path m_dir;
 
  private:
   pid_t Spawn(const std::vector<std::string>& args, const RunSetup& setup, int stdinRead, int stdinWrite,
-              const fs::path& outPath, const fs::path& errPath, int terminal, int terminalSlave) const;
+              const fs::path& outPath, const fs::path& errPath, int terminal, int terminalSlave,
+              const int shellPipes[4]) const;
+  [[noreturn]] void ExecOrbo(const std::vector<std::string>& args, const RunSetup& setup, int stdinRead,
+                             int stdinWrite, const fs::path& outPath, const fs::path& errPath,
+                             int terminalSlave) const;
+  void TellShell(const Started& started, char command) const;
 };
 
 }  // namespace orbotest
