@@ -1,6 +1,7 @@
 // Tests of orbo convert: the files it writes hold exactly what the library's
 // converters make of the samples, and no failure costs an existing file.
 #include <OrboDaredi/OrboDaredi.h>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -224,6 +225,14 @@ std::string Pcm16WavHeader(uint32_t frames, uint32_t rate) {
   return header;
 }
 
+// True where folder takes unnamed temporary files (O_TMPFILE).
+bool TakesUnnamedFiles(const fs::path& folder) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 class OrboConvertInterrupted : public OrboCli, public ::testing::WithParamInterface<int> {};
 
 TEST_P(OrboConvertInterrupted, LeavesNoTemporaryFileNorProgressBarAndTheOldOutputAsItWas) {
@@ -237,10 +246,11 @@ TEST_P(OrboConvertInterrupted, LeavesNoTemporaryFileNorProgressBarAndTheOldOutpu
   const std::string frames(40000, '\x11');
   ASSERT_EQ(write(started.stdinWrite, header.data(), header.size()), static_cast<ssize_t>(header.size()));
   ASSERT_EQ(write(started.stdinWrite, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
-  // Once the bar is drawn, orbo is converting into its temporary file.
+  // Once the bar is drawn, orbo is converting into its temporary file,
+  // which has no name where the file system allows it.
   const std::string drawn = WaitForTerminal(started, "%");
   EXPECT_THAT(drawn, HasSubstr("\r["));
-  EXPECT_THAT(OtherEntries({"old.wav"}), ::testing::SizeIs(1));
+  EXPECT_THAT(OtherEntries({"old.wav"}), ::testing::SizeIs(TakesUnnamedFiles(m_dir) ? 0 : 1));
   ASSERT_EQ(kill(started.pid, GetParam()), 0);
   RunResult result = Finish(started);
   result.err = drawn + result.err;

@@ -359,9 +359,12 @@ int RunConvert(const ConvertOptions& options) {
   if (converted && closed != 0) failure.reason = "cannot finish writing";
   if (converted && closed == 0 && !direct && !temporary.Commit(failure.reason)) converted = false;
   if (!converted || closed != 0) {
-    // What was written is not the whole conversion: an existing OUT stays as it was.
+    // What was written is not the whole conversion: an existing OUT stays as
+    // it was, unless the failure came while it was being written in place.
     Fail(failure.inInput ? options.in : options.out, failure.reason);
-    if (!direct) std::fprintf(stderr, "orbo convert: %s was not written\n", options.out.c_str());
+    if (!direct && !temporary.OutputChanged()) {
+      std::fprintf(stderr, "orbo convert: %s was not written\n", options.out.c_str());
+    }
     return kExitFailure;
   }
 
