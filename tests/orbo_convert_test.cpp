@@ -180,13 +180,22 @@ TEST_F(OrboCli, ConvertRefusesToWriteAudioToATerminal) {
 TEST_F(OrboCli, ConvertThatFailsLeavesAnExistingOutputAsItWas) {
   WriteFloatWav(Path("in.wav"), 2, 100000);
   WriteFile(Path("old.wav"), "the only copy");
-  RunSetup fullDisk;
-  fullDisk.fileSizeLimit = 64 << 10;  // writes past 64 KiB fail as on a full disk
-  const RunResult result = Run({"convert", "in.wav", "old.wav"}, fullDisk);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_THAT(result.err, HasSubstr("orbo convert: old.wav: "));
-  EXPECT_EQ(ReadFile(Path("old.wav")), "the only copy");
-  EXPECT_THAT(OtherEntries({"in.wav", "old.wav"}), IsEmpty());
+  // Writes past 64 KiB fail as on a full disk, with SIGXFSZ ignored; with
+  // SIGXFSZ at its default (a shell's ulimit -f) orbo turns it into the
+  // same clean failure instead of dying mid-write.
+  for (const bool signalled : {false, true}) {
+    RunSetup fullDisk;
+    fullDisk.fileSizeLimit = 64 << 10;
+    fullDisk.fileSizeSignal = signalled;
+    const RunResult result = Run({"convert", "in.wav", "old.wav"}, fullDisk);
+    EXPECT_EQ(result.status, 1) << signalled << " " << result.signal;
+    EXPECT_THAT(result.err, HasSubstr("orbo convert: old.wav: ")) << signalled;
+    if (signalled) {
+      EXPECT_THAT(result.err, HasSubstr("File too large"));
+    }
+    EXPECT_EQ(ReadFile(Path("old.wav")), "the only copy") << signalled;
+    EXPECT_THAT(OtherEntries({"in.wav", "old.wav"}), IsEmpty()) << signalled;
+  }
 }
 
 TEST_F(OrboCli, ConvertWritesADeviceInPlaceRatherThanReplacingIt) {
@@ -233,30 +242,52 @@ bool TakesUnnamedFiles(const fs::path& folder) {
   return true;
 }
 
-class OrboConvertInterrupted : public OrboCli, public ::testing::WithParamInterface<int> {};
+// Runs orbo on a stream of 16-bit frames at 8000 Hz whose header announces
+// more than the caller sends at first.
+class OrboStream : public OrboCli {
+ protected:
+  // Starts orbo with args (IN being "-"), sends the header of total frames
+  // and the first 20000 of them: orbo converts those and waits for more.
+  Started StartStream(const std::vector<std::string>& args, const RunSetup& setup, uint32_t total) const {
+    Started started = Start(args, setup);
+    EXPECT_GT(started.pid, 0);
+    const std::string header = Pcm16WavHeader(total, 8000);
+    EXPECT_EQ(write(started.stdinWrite, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    SendFrames(started, 20000);
+    return started;
+  }
+
+  // Sends count more frames.
+  static void SendFrames(const Started& started, std::size_t count) {
+    const std::string frames(count * 2, '\x11');
+    EXPECT_EQ(write(started.stdinWrite, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
+  }
+};
+
+class OrboConvertInterrupted : public OrboStream, public ::testing::WithParamInterface<int> {};
 
 TEST_P(OrboConvertInterrupted, LeavesNoTemporaryFileNorProgressBarAndTheOldOutputAsItWas) {
+  const int signalSent = GetParam();
+  const bool unnamed = TakesUnnamedFiles(m_dir);
+  if (signalSent == SIGKILL && !unnamed) {
+    GTEST_SKIP() << m_dir << " takes no unnamed temporary files: nothing can remove a named one after SIGKILL";
+  }
   WriteFile(Path("old.wav"), "the only copy");
   RunSetup terminal;
   terminal.terminalColumns = 50;
-  Started started = Start({"convert", "-", "old.wav"}, terminal);
-  ASSERT_GT(started.pid, 0);
-  // Far more frames announced than sent: orbo waits for the rest.
-  const std::string header = Pcm16WavHeader(10000000, 8000);
-  const std::string frames(40000, '\x11');
-  ASSERT_EQ(write(started.stdinWrite, header.data(), header.size()), static_cast<ssize_t>(header.size()));
-  ASSERT_EQ(write(started.stdinWrite, frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
+  Started started = StartStream({"convert", "-", "old.wav"}, terminal, 10000000);
   // Once the bar is drawn, orbo is converting into its temporary file,
   // which has no name where the file system allows it.
   const std::string drawn = WaitForTerminal(started, "%");
   EXPECT_THAT(drawn, HasSubstr("\r["));
-  EXPECT_THAT(OtherEntries({"old.wav"}), ::testing::SizeIs(TakesUnnamedFiles(m_dir) ? 0 : 1));
-  ASSERT_EQ(kill(started.pid, GetParam()), 0);
+  EXPECT_THAT(OtherEntries({"old.wav"}), ::testing::SizeIs(unnamed ? 0 : 1));
+  ASSERT_EQ(kill(started.pid, signalSent), 0);
   RunResult result = Finish(started);
   result.err = drawn + result.err;
-  EXPECT_EQ(result.signal, GetParam()) << result.status << " " << result.err;
+  EXPECT_EQ(result.signal, signalSent) << result.status << " " << result.err;
   EXPECT_EQ(ReadFile(Path("old.wav")), "the only copy");
   EXPECT_THAT(OtherEntries({"old.wav"}), IsEmpty());
+  if (signalSent == SIGKILL) return;  // no process wipes anything after that
   // The bar was drawn, then wiped by the signal's handler: the terminal's
   // line is blank again.
   const std::string wipe = "\r" + std::string(49, ' ') + "\r";
@@ -265,9 +296,13 @@ TEST_P(OrboConvertInterrupted, LeavesNoTemporaryFileNorProgressBarAndTheOldOutpu
   EXPECT_EQ(result.err.substr(result.err.size() - wipe.size()), wipe);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, OrboConvertInterrupted, ::testing::Values(SIGINT, SIGTERM),
+// Every signal that ends a process by default, the catchable ones and SIGKILL.
+INSTANTIATE_TEST_SUITE_P(Signals, OrboConvertInterrupted,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                                           SIGVTALRM, SIGPWR, SIGRTMIN, SIGKILL),
                          [](const ::testing::TestParamInfo<int>& param) {
-                           return param.param == SIGINT ? std::string("SIGINT") : std::string("SIGTERM");
+                           const char* name = sigabbrev_np(param.param);
+                           return name != nullptr ? std::string("SIG") + name : "RT" + std::to_string(param.param);
                          });
 
 TEST_F(OrboCli, ConvertRefusesATruncatedInputNamingTheFramesFoundAndAnnounced) {
@@ -601,9 +636,10 @@ TEST_F(OrboCli, ConvertProgressFitsTheTerminalRedrawsInPlaceAndIsWipedOnEveryExi
     ASSERT_THAT(shown, HasSubstr("\r[#")) << fails;
     const std::vector<std::string> pieces = Redraws(shown);
     for (const std::string& piece : pieces) {
-      // Every drawing of the bar stays within one line, its last column free.
+      // Every drawing of the bar stays within one line, with its last column
+      // free and two more for an echoed "^C".
       if (piece.empty() || piece[0] != '[') continue;
-      EXPECT_LE(piece.size(), 39u) << piece;
+      EXPECT_LE(piece.size(), 37u) << piece;
       EXPECT_EQ(piece.find('\n'), std::string::npos) << piece;
     }
     // The last drawing is wiped: blanks over the whole width, then back.
@@ -619,6 +655,107 @@ TEST_F(OrboCli, ConvertProgressFitsTheTerminalRedrawsInPlaceAndIsWipedOnEveryExi
       EXPECT_EQ(shown.find("[#", wiped), std::string::npos);
       EXPECT_THAT(shown.substr(wiped), HasSubstr("orbo convert: out.wav: "));
     }
+  }
+}
+
+// The drawings of the bar in what a terminal showed.
+std::vector<std::string> BarDrawings(const std::string& shown) {
+  std::vector<std::string> drawings;
+  for (const std::string& piece : Redraws(shown)) {
+    if (!piece.empty() && piece[0] == '[') drawings.push_back(piece);
+  }
+  return drawings;
+}
+
+// The blanks that wipe the bar from a terminal of the width.
+std::string WipeOf(int columns) { return "\r" + std::string(static_cast<std::size_t>(columns - 1), ' ') + "\r"; }
+
+// The bar at 0% (16384 frames of 10,000,000 done) on a terminal of the width.
+std::string EmptyBarOf(int columns) {
+  return "\r[" + std::string(static_cast<std::size_t>(columns - 10), ' ') + "]   0%";
+}
+
+TEST_F(OrboStream, ConvertProgressLeavesRoomForAnEchoedCtrlCAndItsWipeCoversBoth) {
+  RunSetup terminal;
+  terminal.terminalColumns = 40;
+  terminal.jobControl = true;
+  Started started = StartStream({"convert", "-", "out.wav"}, terminal, 10000000);
+  std::string shown = WaitForTerminal(started, EmptyBarOf(40));
+  ASSERT_THAT(shown, HasSubstr(EmptyBarOf(40)));
+  TypeOnTerminal(started, "\x03");
+  const RunResult result = Finish(started);
+  shown += result.err;
+  EXPECT_EQ(result.signal, SIGINT) << result.status;
+  // The terminal echoes "^C" where the bar ends: within the line, since the
+  // bar leaves three columns free, so that the wipe reaches all of it.
+  EXPECT_THAT(shown, HasSubstr("%^C"));
+  std::string withoutEcho = shown;
+  withoutEcho.erase(withoutEcho.rfind("^C"), 2);
+  for (const std::string& drawing : BarDrawings(withoutEcho)) EXPECT_LE(drawing.size(), 40u - 3) << drawing;
+  ASSERT_GE(withoutEcho.size(), WipeOf(40).size());
+  EXPECT_EQ(withoutEcho.substr(withoutEcho.size() - WipeOf(40).size()), WipeOf(40));
+  EXPECT_FALSE(fs::exists(Path("out.wav")));
+  EXPECT_THAT(OtherEntries({}), IsEmpty());
+}
+
+TEST_F(OrboStream, ConvertProgressFollowsTheTerminalsWidthWhenItChanges) {
+  RunSetup terminal;
+  terminal.terminalColumns = 60;
+  terminal.jobControl = true;
+  Started started = StartStream({"convert", "-", "out.wav"}, terminal, 10000000);
+  std::string shown = WaitForTerminal(started, EmptyBarOf(60));
+  ASSERT_THAT(shown, HasSubstr(EmptyBarOf(60)));
+  const std::size_t resizedAt = shown.size();
+  ResizeTerminal(started, 30);
+  // Blanks that fit the narrower line, then the bar drawn to its width.
+  shown += WaitForTerminal(started, WipeOf(30) + EmptyBarOf(30));
+  EXPECT_THAT(shown.substr(resizedAt), HasSubstr(WipeOf(30) + EmptyBarOf(30)));
+  ASSERT_EQ(kill(started.orbo, SIGTERM), 0);
+  const RunResult result = Finish(started);
+  shown += result.err;
+  EXPECT_EQ(result.signal, SIGTERM) << result.status;
+  for (const std::string& drawing : BarDrawings(shown.substr(resizedAt))) EXPECT_LE(drawing.size(), 30u - 3);
+  ASSERT_GE(shown.size(), WipeOf(30).size());
+  EXPECT_EQ(shown.substr(shown.size() - WipeOf(30).size()), WipeOf(30));
+}
+
+TEST_F(OrboStream, ConvertProgressIsWipedOnCtrlZAndDrawnAgainOnlyInTheForeground) {
+  for (const bool foreground : {false, true}) {
+    SCOPED_TRACE(foreground ? "Ctrl-Z, fg" : "Ctrl-Z, bg");
+    RunSetup terminal;
+    terminal.terminalColumns = 50;
+    terminal.jobControl = true;
+    // 100,000 frames at 8000 Hz: long enough for a bar.
+    Started started = StartStream({"convert", "-", "out.wav"}, terminal, 100000);
+    std::string shown = WaitForTerminal(started, "%");
+    ASSERT_THAT(shown, HasSubstr("\r["));
+    TypeOnTerminal(started, "\x1a");
+    // Wiped before orbo stops, so that the shell's lines start on a blank one.
+    shown += WaitForTerminal(started, WipeOf(50));
+    ASSERT_THAT(shown, HasSubstr(WipeOf(50)));
+    const std::size_t stoppedAt = shown.rfind(WipeOf(50)) + WipeOf(50).size();
+    if (foreground) {
+      ShellForeground(started);
+      // Drawn again at once, before any more audio arrives.
+      shown += WaitForTerminal(started, "%");
+    } else {
+      ShellBackground(started);
+    }
+    SendFrames(started, 80000);
+    const RunResult result = Finish(started);
+    shown += result.err;
+    EXPECT_EQ(result.status, 0) << result.signal;
+    const std::string afterStop = shown.substr(stoppedAt);
+    if (foreground) {
+      EXPECT_THAT(afterStop, HasSubstr("\r["));
+      EXPECT_THAT(afterStop, HasSubstr("100%"));
+      ASSERT_GE(shown.size(), WipeOf(50).size());
+      EXPECT_EQ(shown.substr(shown.size() - WipeOf(50).size()), WipeOf(50));
+    } else {
+      // The shell has the terminal: not a character of the bar goes there.
+      EXPECT_EQ(afterStop.find_first_of("[#%"), std::string::npos) << afterStop;
+    }
+    EXPECT_EQ(ReadWav<float>(Path("out.wav"), SF_FORMAT_FLOAT).size(), 100000u);
   }
 }
 

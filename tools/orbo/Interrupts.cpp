@@ -1,5 +1,5 @@
 // The signal handler keeps to async-signal-safe calls (write, unlink,
-// sigaction, raise) on data prepared beforehand with the signals blocked.
+// sigaction, raise) on data prepared beforehand with the signals held.
 #include "Interrupts.h"
 
 #include <unistd.h>
@@ -10,49 +10,65 @@
 namespace orbo {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process, apart from SIGXFSZ,
+// which is ignored instead, and SIGKILL, which no handler sees. The
+// real-time signals (which end it too) are added from SIGRTMIN to SIGRTMAX.
+constexpr int kTerminatingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
+                                       SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE,   SIGALRM,   SIGTERM, SIGXCPU,
+                                       SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS,    SIGSTKFLT};
+// The job-control signals of the progress bar, held with the others so that
+// its handlers never see it half-changed.
+constexpr int kJobControlSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 char g_removePath[PATH_MAX];
 volatile sig_atomic_t g_haveRemovePath = 0;
-char g_wipe[1024];
-volatile sig_atomic_t g_wipeLength = 0;
+void (*volatile g_wipe)() = nullptr;
 
-void OnInterrupt(int signal) {
-  if (g_wipeLength > 0) {
-    const ssize_t ignored = write(STDERR_FILENO, g_wipe, static_cast<std::size_t>(g_wipeLength));
-    (void)ignored;
-  }
+template <typename Visit>
+void ForEachTerminatingSignal(Visit visit) {
+  for (int number : kTerminatingSignals) visit(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) visit(number);
+}
+
+void OnTerminatingSignal(int number) {
+  if (void (*wipe)() = g_wipe; wipe != nullptr) wipe();
   if (g_haveRemovePath != 0) unlink(g_removePath);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  raise(signal);  // delivered when the handler returns, the signal's mask lifted
+  sigaction(number, &action, nullptr);
+  raise(number);  // delivered when the handler returns, the signal's mask lifted
 }
 
 }  // namespace
 
+void AddHandledSignals(sigset_t& set) {
+  ForEachTerminatingSignal([&set](int number) { sigaddset(&set, number); });
+  for (int number : kJobControlSignals) sigaddset(&set, number);
+}
+
 InterruptsHeld::InterruptsHeld() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kSignals) sigaddset(&set, signal);
+  AddHandledSignals(set);
   sigprocmask(SIG_BLOCK, &set, &m_old);
 }
 
 InterruptsHeld::~InterruptsHeld() { sigprocmask(SIG_SETMASK, &m_old, nullptr); }
 
 void InstallInterruptCleanup() {
-  for (int signal : kSignals) {
+  struct sigaction action {};
+  action.sa_handler = OnTerminatingSignal;
+  sigemptyset(&action.sa_mask);
+  AddHandledSignals(action.sa_mask);
+  ForEachTerminatingSignal([&action](int number) {
     struct sigaction old {};
-    sigaction(signal, nullptr, &old);
-    // A signal that the parent ignores (nohup, a background job) stays ignored.
-    if (old.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (int other : kSignals) sigaddset(&action.sa_mask, other);
-    sigaction(signal, &action, nullptr);
-  }
+    if (sigaction(number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+    sigaction(number, &action, nullptr);
+  });
+  // A write past RLIMIT_FSIZE then fails with EFBIG, and the usual error
+  // path removes what it wrote, instead of the process dying mid-write.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void RemoveOnInterrupt(const char* path) {
@@ -65,11 +81,9 @@ void RemoveOnInterrupt(const char* path) {
   g_haveRemovePath = 1;
 }
 
-void WipeOnInterrupt(const char* text, std::size_t length) {
+void WipeOnInterrupt(void (*wipe)()) {
   InterruptsHeld held;
-  if (length > sizeof g_wipe) length = 0;
-  if (length > 0) std::memcpy(g_wipe, text, length);
-  g_wipeLength = static_cast<sig_atomic_t>(length);
+  g_wipe = wipe;
 }
 
 }  // namespace orbo
