@@ -390,14 +390,18 @@ void AddConvertCommand(CLI::App& app, int* pStatus) {
       "peak as the library reports it, where 16384 stands for full scale, also in dBFS; with --json as one\n"
       "JSON object. The file type (container) is --type, else that of OUT's extension, else that of IN; an\n"
       "extension libsndfile cannot write is refused. Text metadata (title, artist, ...) is kept where OUT's\n"
-      "type can carry it. OUT is written under a temporary name beside it and renamed when complete: on an\n"
-      "error or an interrupt an existing OUT stays as it was. OUT must not be IN. A truncated IN (fewer\n"
+      "type can carry it. An existing OUT that you may not write is refused. The result goes to a temporary\n"
+      "file (unnamed where the system allows it) and replaces OUT only when complete: on an error or a\n"
+      "signal an existing OUT stays as it was. OUT keeps its owner, group, mode, ACL and extended attributes;\n"
+      "symbolic links are followed (a dangling one creates its target). Where a rename cannot keep what OUT\n"
+      "is (more hard links, a bind mount, someone else's file, a folder you may not write or without a free\n"
+      "inode), the complete result is copied over OUT in place. OUT must not be IN. A truncated IN (fewer\n"
       "frames than its header announces, or a last frame cut short where the header announces no length) is\n"
       "an error; the placeholder lengths of a streamed WAV or AIFF mean \"until the end\". With --json, names\n"
       "are escaped (bytes that are no UTF-8 as \\udc80-\\udcff) and a failure is an object with an \"error\".\n"
       "IN or OUT may be - (standard input or output, never a\n"
       "terminal; the summary then goes to standard error). Files longer than ten seconds show a progress bar\n"
-      "when standard error is a terminal.");
+      "when standard error is a terminal and orbo is its foreground job.");
   command->add_option("IN", options->in, "Audio file to read (32-bit float or 16-bit PCM)")->required()->type_name("");
   command->add_option("OUT", options->out, "Audio file to write")->required()->type_name("");
   command->add_option("--gain,-g", options->gainText, "Gain: a factor (0.5) or decibels (-6dB)")
