@@ -257,6 +257,19 @@ class OrboStream : public OrboCli {
     return started;
   }
 
+  // Starts converting such a stream of total frames into out.wav, as the
+  // foreground job of a shell on a terminal of the width, and waits for the
+  // bar; shown gets what the terminal showed until then.
+  Started StartOnTerminal(int columns, uint32_t total, std::string& shown) const {
+    RunSetup terminal;
+    terminal.terminalColumns = columns;
+    terminal.jobControl = true;
+    Started started = StartStream({"convert", "-", "out.wav"}, terminal, total);
+    shown = WaitForTerminal(started, "%");
+    EXPECT_THAT(shown, HasSubstr("\r["));
+    return started;
+  }
+
   // Sends count more frames.
   static void SendFrames(const Started& started, std::size_t count) {
     const std::string frames(count * 2, '\x11');
@@ -675,12 +688,13 @@ std::string EmptyBarOf(int columns) {
   return "\r[" + std::string(static_cast<std::size_t>(columns - 10), ' ') + "]   0%";
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 TEST_F(OrboStream, ConvertProgressLeavesRoomForAnEchoedCtrlCAndItsWipeCoversBoth) {
-  RunSetup terminal;
-  terminal.terminalColumns = 40;
-  terminal.jobControl = true;
-  Started started = StartStream({"convert", "-", "out.wav"}, terminal, 10000000);
-  std::string shown = WaitForTerminal(started, EmptyBarOf(40));
+  std::string shown;
+  Started started = StartOnTerminal(40, 10000000, shown);
   ASSERT_THAT(shown, HasSubstr(EmptyBarOf(40)));
   TypeOnTerminal(started, "\x03");
   const RunResult result = Finish(started);
@@ -692,18 +706,14 @@ TEST_F(OrboStream, ConvertProgressLeavesRoomForAnEchoedCtrlCAndItsWipeCoversBoth
   std::string withoutEcho = shown;
   withoutEcho.erase(withoutEcho.rfind("^C"), 2);
   for (const std::string& drawing : BarDrawings(withoutEcho)) EXPECT_LE(drawing.size(), 40u - 3) << drawing;
-  ASSERT_GE(withoutEcho.size(), WipeOf(40).size());
-  EXPECT_EQ(withoutEcho.substr(withoutEcho.size() - WipeOf(40).size()), WipeOf(40));
+  EXPECT_TRUE(EndsWith(withoutEcho, WipeOf(40))) << withoutEcho;
   EXPECT_FALSE(fs::exists(Path("out.wav")));
   EXPECT_THAT(OtherEntries({}), IsEmpty());
 }
 
 TEST_F(OrboStream, ConvertProgressFollowsTheTerminalsWidthWhenItChanges) {
-  RunSetup terminal;
-  terminal.terminalColumns = 60;
-  terminal.jobControl = true;
-  Started started = StartStream({"convert", "-", "out.wav"}, terminal, 10000000);
-  std::string shown = WaitForTerminal(started, EmptyBarOf(60));
+  std::string shown;
+  Started started = StartOnTerminal(60, 10000000, shown);
   ASSERT_THAT(shown, HasSubstr(EmptyBarOf(60)));
   const std::size_t resizedAt = shown.size();
   ResizeTerminal(started, 30);
@@ -715,20 +725,15 @@ TEST_F(OrboStream, ConvertProgressFollowsTheTerminalsWidthWhenItChanges) {
   shown += result.err;
   EXPECT_EQ(result.signal, SIGTERM) << result.status;
   for (const std::string& drawing : BarDrawings(shown.substr(resizedAt))) EXPECT_LE(drawing.size(), 30u - 3);
-  ASSERT_GE(shown.size(), WipeOf(30).size());
-  EXPECT_EQ(shown.substr(shown.size() - WipeOf(30).size()), WipeOf(30));
+  EXPECT_TRUE(EndsWith(shown, WipeOf(30))) << shown;
 }
 
 TEST_F(OrboStream, ConvertProgressIsWipedOnCtrlZAndDrawnAgainOnlyInTheForeground) {
   for (const bool foreground : {false, true}) {
     SCOPED_TRACE(foreground ? "Ctrl-Z, fg" : "Ctrl-Z, bg");
-    RunSetup terminal;
-    terminal.terminalColumns = 50;
-    terminal.jobControl = true;
     // 100,000 frames at 8000 Hz: long enough for a bar.
-    Started started = StartStream({"convert", "-", "out.wav"}, terminal, 100000);
-    std::string shown = WaitForTerminal(started, "%");
-    ASSERT_THAT(shown, HasSubstr("\r["));
+    std::string shown;
+    Started started = StartOnTerminal(50, 100000, shown);
     TypeOnTerminal(started, "\x1a");
     // Wiped before orbo stops, so that the shell's lines start on a blank one.
     shown += WaitForTerminal(started, WipeOf(50));
@@ -749,8 +754,7 @@ TEST_F(OrboStream, ConvertProgressIsWipedOnCtrlZAndDrawnAgainOnlyInTheForeground
     if (foreground) {
       EXPECT_THAT(afterStop, HasSubstr("\r["));
       EXPECT_THAT(afterStop, HasSubstr("100%"));
-      ASSERT_GE(shown.size(), WipeOf(50).size());
-      EXPECT_EQ(shown.substr(shown.size() - WipeOf(50).size()), WipeOf(50));
+      EXPECT_TRUE(EndsWith(shown, WipeOf(50))) << shown;
     } else {
       // The shell has the terminal: not a character of the bar goes there.
       EXPECT_EQ(afterStop.find_first_of("[#%"), std::string::npos) << afterStop;
