@@ -314,8 +314,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, OrboConvertInterrupted,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
                                            SIGVTALRM, SIGPWR, SIGRTMIN, SIGKILL),
                          [](const ::testing::TestParamInfo<int>& param) {
-                           const char* name = sigabbrev_np(param.param);
-                           return name != nullptr ? std::string("SIG") + name : "RT" + std::to_string(param.param);
+                           if (param.param == SIGRTMIN) return std::string("SIGRTMIN");
+                           return std::string("SIG") + sigabbrev_np(param.param);
                          });
 
 TEST_F(OrboCli, ConvertRefusesATruncatedInputNamingTheFramesFoundAndAnnounced) {
