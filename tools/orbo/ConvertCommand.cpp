@@ -308,9 +308,10 @@ int RunConvert(const ConvertOptions& options) {
                                  (to == SampleKind::kFloat ? "32-bit float" : "16-bit PCM") + " samples");
   }
 
-  // A regular file (or a new one) is written beside OUT and renamed into
-  // place; a device or a FIFO named as OUT is written as it is, since
-  // renaming a file over /dev/null would replace the device.
+  // A regular file (or a new one) is written through a temporary file that
+  // takes its place when complete; a device or a FIFO named as OUT is
+  // written as it is, since renaming a file over /dev/null would replace
+  // the device.
   const bool direct = toStdout || (outExists && !S_ISREG(outStatus.st_mode) && !S_ISDIR(outStatus.st_mode));
   if (toStdout && isatty(STDOUT_FILENO) == 1) return Fail(options.out, "is a terminal; refusing to write audio to it");
 
