@@ -697,14 +697,19 @@ TEST_F(OrboStream, ConvertProgressLeavesRoomForAnEchoedCtrlCAndItsWipeCoversBoth
   Started started = StartOnTerminal(40, 10000000, shown);
   ASSERT_THAT(shown, HasSubstr(EmptyBarOf(40)));
   TypeOnTerminal(started, "\x03");
+  // The terminal signals orbo on its own time: its input must stay open until then.
+  shown += WaitForTerminal(started, WipeOf(40));
   const RunResult result = Finish(started);
   shown += result.err;
   EXPECT_EQ(result.signal, SIGINT) << result.status;
-  // The terminal echoes "^C" where the bar ends: within the line, since the
-  // bar leaves three columns free, so that the wipe reaches all of it.
-  EXPECT_THAT(shown, HasSubstr("%^C"));
+  // The terminal echoes "^C" where the bar ends (within the line, since the
+  // bar leaves three columns free, so that the wipe reaches all of it), or
+  // after the wipe where orbo was the quicker: never inside the wipe.
+  const std::size_t echo = shown.rfind("^C");
+  ASSERT_NE(echo, std::string::npos) << shown;
+  EXPECT_TRUE(echo + 2 == shown.size() || (echo > 0 && shown[echo - 1] == '%')) << shown;
   std::string withoutEcho = shown;
-  withoutEcho.erase(withoutEcho.rfind("^C"), 2);
+  withoutEcho.erase(echo, 2);
   for (const std::string& drawing : BarDrawings(withoutEcho)) EXPECT_LE(drawing.size(), 40u - 3) << drawing;
   EXPECT_TRUE(EndsWith(withoutEcho, WipeOf(40))) << withoutEcho;
   EXPECT_FALSE(fs::exists(Path("out.wav")));

@@ -85,17 +85,15 @@ std::size_t FormatBar(char* out, int columns, uint64_t done, uint64_t total) {
 }
 
 // Blanks over every column the bar and an echoed "^C" can take, then back
-// to the start of the line.
+// to the start of the line; in one write, so that the terminal's echo of a
+// typed key comes before or after it, never inside.
 void WipeLine() {
-  static const char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  WriteAll("\r", 1);
-  for (int left = g_bar.columns - 1; left > 0; left -= static_cast<int>(sizeof kBlanks)) {
-    WriteAll(kBlanks, left < static_cast<int>(sizeof kBlanks) ? static_cast<std::size_t>(left) : sizeof kBlanks);
-  }
-  WriteAll("\r", 1);
+  char wipe[kMaxColumns + 2];
+  const auto blanks = static_cast<std::size_t>(g_bar.columns > 1 ? g_bar.columns - 1 : 0);
+  wipe[0] = '\r';
+  std::memset(wipe + 1, ' ', blanks);
+  wipe[blanks + 1] = '\r';
+  WriteAll(wipe, blanks + 2);
 }
 
 void Wipe() {
