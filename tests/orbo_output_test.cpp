@@ -93,7 +93,7 @@ bool InPrivateMountNamespace(std::string& whyNot) {
       reason = "mounting needs root";
     } else if (unshare(CLONE_NEWNS) != 0) {
       reason = std::string("no mount namespace of its own: ") + std::strerror(errno);
-    } else if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    } else if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) {
       reason = std::string("mounts cannot be made private: ") + std::strerror(errno);
     }
     state = reason.empty() ? 1 : 2;
@@ -344,7 +344,7 @@ TEST_F(OrboOutput, WritesABindMountedOutputInPlace) {
   WriteFile(Path("real.wav"), "the file mounted");
   WriteFile(Path("mounted.wav"), "the file mounted over");
   MountedAt mounted;
-  ASSERT_EQ(mount(Path("real.wav").c_str(), Path("mounted.wav").c_str(), nullptr, MS_BIND, nullptr), 0)
+  ASSERT_EQ(mount(Path("real.wav").c_str(), Path("mounted.wav").c_str(), "none", MS_BIND, nullptr), 0)
       << std::strerror(errno);
   mounted.where = Path("mounted.wav");
   const RunResult result = Convert("mounted.wav");
