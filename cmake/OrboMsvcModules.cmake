@@ -8,9 +8,10 @@
 # orbo_msvc_dll_entry      _DllMainCRTStartup
 # orbo_msvc_program_entry  mainCRTStartup
 # orbo_msvc_default_dllmain  the DllMain of a DLL without one (an archive)
-# orbo_msvc_system         ucrtbase.dll, vcruntime140.dll, kernel32.dll and
-#                          ntdll.dll: import libraries made by llvm-dlltool
-#                          from our own lists, platform/msvc-runtime/*.def
+# orbo_msvc_system         libc++, and ucrtbase.dll, vcruntime140.dll,
+#                          kernel32.dll and ntdll.dll: import libraries made
+#                          by llvm-dlltool from our own lists,
+#                          platform/msvc-runtime/*.def
 set(_orbo_rt ${PROJECT_SOURCE_DIR}/platform/msvc-runtime)
 
 add_library(orbo_msvc_runtime OBJECT
@@ -42,7 +43,9 @@ foreach(_dll ucrtbase vcruntime140 ntdll kernel32)
 endforeach()
 add_custom_target(orbo_msvc_import_libraries DEPENDS ${_orbo_import_libraries})
 add_library(orbo_msvc_system INTERFACE)
+# libc++ (static, cmake/build-msvc-libcxx.sh) goes into every module too.
 target_link_libraries(orbo_msvc_system INTERFACE
+  ${ORBO_LIBCXX_ROOT}/lib/libc++.lib
   ${_orbo_import_libraries})
 add_dependencies(orbo_msvc_system orbo_msvc_import_libraries)
 

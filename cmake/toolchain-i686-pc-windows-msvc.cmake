@@ -1,18 +1,23 @@
-# Cross-builds OrboDaredi for 32-bit Windows in the MSVC ABI: clang 14 with
+# Cross-builds OrboDaredi for 32-bit Windows in the MSVC ABI: clang 19 with
 # --target=i686-pc-windows-msvc (the platform compiler's decoration, thiscall
 # members, class layout, exceptions and RTTI), lld-link, mingw-w64's C
-# headers and GCC's libstdc++ headers used header-only. No compiled standard
-# library and no static part of a C runtime is linked: the modules' startup
-# code and the few C++ runtime pieces they need are the project's own
-# (platform/msvc-runtime/), and the DLLs import the hosts' C runtime,
-# ucrtbase.dll and vcruntime140.dll, through import libraries made from our
-# own lists of their entries.
+# headers and libc++ in its vcruntime mode, linked statically into every
+# module (cmake/build-msvc-libcxx.sh builds it once per machine). No static
+# part of a C runtime is linked: the modules' startup code and the few C++
+# runtime pieces that libc++ and vcruntime140.dll leave to it are the
+# project's own (platform/msvc-runtime/), and the DLLs import the hosts' C
+# runtime, ucrtbase.dll and vcruntime140.dll, through import libraries made
+# from our own lists of their entries.
+#
+# The libc++ build itself uses this file with ORBO_LIBCXX_BUILD set, so that
+# the library and its users see its headers with the same flags.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(ORBO_MSVC_ABI ON)
 
 set(ORBO_MSVC_TARGET i686-pc-windows-msvc)
-set(ORBO_LLVM_BIN /usr/lib/llvm-14/bin)
+set(ORBO_LLVM_VERSION 19)
+set(ORBO_LLVM_BIN /usr/lib/llvm-${ORBO_LLVM_VERSION}/bin)
 set(CMAKE_C_COMPILER ${ORBO_LLVM_BIN}/clang)
 set(CMAKE_CXX_COMPILER ${ORBO_LLVM_BIN}/clang++)
 set(CMAKE_C_COMPILER_TARGET ${ORBO_MSVC_TARGET})
@@ -29,23 +34,30 @@ set(ORBO_UNDNAME ${ORBO_LLVM_BIN}/llvm-undname CACHE FILEPATH "Demangler of MSVC
 
 # Configuration checks compile only: nothing links without our startup code.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ORBO_LIBCXX_BUILD)
 
 set(ORBO_MINGW_INCLUDE /usr/i686-w64-mingw32/include)
-set(ORBO_LIBSTDCXX_INCLUDE /usr/lib/gcc/i686-w64-mingw32/12-posix/include/c++)
-set(_orbo_msvc_flags
-  -march=pentium4
-  # C headers for the Universal C runtime, C++ headers used header-only; the
-  # SDK and MSVC folders that clang would look for do not exist here.
-  -nostdlibinc
-  -isystem ${ORBO_LIBSTDCXX_INCLUDE}
-  -isystem ${ORBO_LIBSTDCXX_INCLUDE}/i686-w64-mingw32
-  -isystem ${ORBO_LIBSTDCXX_INCLUDE}/backward
+# Where cmake/build-msvc-libcxx.sh installs libc++ (headers and libc++.lib).
+set(ORBO_LIBCXX_ROOT /var/cache/orbo/libcxx-llvm${ORBO_LLVM_VERSION}-${ORBO_MSVC_TARGET})
+get_filename_component(_orbo_runtime_dir ${CMAKE_CURRENT_LIST_DIR}/../platform/msvc-runtime ABSOLUTE)
+set(_orbo_msvc_flags -march=pentium4
+  # No SDK or MSVC folders exist here: libc++'s headers, the platform's C++
+  # runtime headers of our own, and mingw-w64's C headers for the Universal C
+  # runtime, in that order.
+  -nostdlibinc)
+if(NOT ORBO_LIBCXX_BUILD)
+  if(NOT EXISTS ${ORBO_LIBCXX_ROOT}/lib/libc++.lib)
+    message(FATAL_ERROR "no libc++ for ${ORBO_MSVC_TARGET} in ${ORBO_LIBCXX_ROOT}: run cmake/install-lane-deps.sh msvc")
+  endif()
+  list(APPEND _orbo_msvc_flags -isystem ${ORBO_LIBCXX_ROOT}/include/c++/v1)
+endif()
+list(APPEND _orbo_msvc_flags
+  -isystem ${_orbo_runtime_dir}/include
   -isystem ${ORBO_MINGW_INCLUDE}
   -D_UCRT
-  # std::string and its kin instantiate here rather than name a compiled
-  # library; bounds checks come with it.
-  -D_GLIBCXX_ASSERTIONS
-  -include ${CMAKE_CURRENT_LIST_DIR}/../platform/msvc-runtime/Prelude.h)
+  # The platform's exception classes (vcruntime_exception.h) are declared.
+  -D_HAS_EXCEPTIONS=1
+  -include ${_orbo_runtime_dir}/Prelude.h)
 list(JOIN _orbo_msvc_flags " " _orbo_msvc_flags)
 set(CMAKE_C_FLAGS_INIT "${_orbo_msvc_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_orbo_msvc_flags}")

@@ -3,6 +3,7 @@
 #   -DOBJECTS=a.o|b.o|...   every object of the library
 #   -DUNITS=name|entry@entry;name|...   the ISA units and their entry points
 #   -DNM=nm
+#   -DMSVC_DECORATION=ON   the objects are of the MSVC ABI
 # Symbols are compared demangled; an MSVC-decorated one (which nm leaves as
 # it is) by its qualified name: ?g_FoldedCrc@qvcrc@@... is qvcrc::g_FoldedCrc. Some compiler-made symbols carry no code
 # of the unit's instruction set and are allowed everywhere: the PIC thunks of
@@ -28,7 +29,13 @@ foreach(_unit IN LISTS UNITS)
     string(APPEND _failures "no object of the ISA unit ${_name}\n")
     continue()
   endif()
-  execute_process(COMMAND ${NM} --defined-only -C "${_object}"
+  # MSVC-decorated names are read raw (below): newer llvm-nm would demangle
+  # them into whole signatures.
+  set(_demangle -C)
+  if(MSVC_DECORATION)
+    set(_demangle)
+  endif()
+  execute_process(COMMAND ${NM} --defined-only ${_demangle} "${_object}"
     OUTPUT_VARIABLE _symbols RESULT_VARIABLE _result ERROR_VARIABLE _error)
   if(NOT _result EQUAL 0)
     string(APPEND _failures "${NM} failed on ${_object}: ${_error}\n")

@@ -1,18 +1,15 @@
-// The small C++ runtime of every module of the msvc lane. libstdc++'s headers
-// are used header-only: what they declare but leave to a compiled library,
-// and what MSVC's static runtime would provide, is defined here. Exceptions
-// themselves (throw, catch, unwinding, RTTI matching) are vcruntime140.dll's,
-// as in every MSVC-built module, and memory comes from ucrtbase.dll's heap,
-// the one that the hosts' own new and delete use.
+// The small C++ runtime of every module of the msvc lane: what MSVC's static
+// runtime (vcruntime.lib, msvcrt.lib) would link into each module and neither
+// libc++ nor the runtime DLLs provide. The exception classes, terminate and
+// the __throw_* helpers are libc++'s and the platform headers' (include/);
+// exceptions themselves (throw, catch, unwinding, RTTI matching) are
+// vcruntime140.dll's, as in every MSVC-built module, and memory comes from
+// ucrtbase.dll's heap, the one that the hosts' own new and delete use.
 #include <stdint.h>
 #include <stdlib.h>
-#include <string.h>
 
-#include <exception>
-#include <memory>
 #include <new>
-#include <stdexcept>
-#include <string>
+#include <typeinfo>
 
 // Replaces: the CRT object that marks a module as using floating point.
 extern "C" int _fltused = 0x9875;
@@ -33,9 +30,25 @@ asm(".section .rdata,\"dr\"\n"
     ".long _OrboTypeInfoNoDelete\n"
     ".text\n");
 
-// ucrtbase.dll's terminate (corecrt_terminate.h): calls the handler that
-// set_terminate installed, for the whole process, then aborts.
-extern "C" __declspec(dllimport) __declspec(noreturn) void __cdecl terminate();
+// Replaces: the head of the module's list of undecorated type names that
+// type_info::name() fills in (vcruntime140.dll allocates the entries).
+extern "C" {
+struct __type_info_node {
+  void* _MemPtr;
+  __type_info_node* _Next;
+};
+__type_info_node __type_info_root_node = {nullptr, nullptr};
+__declspec(dllimport) void __cdecl __std_type_info_destroy_list(__type_info_node* root);
+}
+
+namespace {
+
+// The names are freed when the module's exit list runs (at unload).
+struct TypeNameList {
+  ~TypeNameList() { __std_type_info_destroy_list(&__type_info_root_node); }
+} g_typeNameList;
+
+}  // namespace
 
 // ucrtbase.dll's call of the process's new handler (new.h of the MSVC CRT):
 // gives non-zero when a handler ran and allocation may be tried again.
@@ -93,95 +106,3 @@ void operator delete(void* block, size_t, std::align_val_t) noexcept { _aligned_
 void operator delete[](void* block, size_t, std::align_val_t) noexcept { _aligned_free(block); }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { _aligned_free(block); }
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { _aligned_free(block); }
-
-namespace std {
-
-const nothrow_t nothrow{};
-
-// ---- The exception classes that libstdc++ declares and its compiled
-// library defines. Their layout and vftables come from the headers, so
-// they are this module's own classes: hosts catch them by their decorated
-// names, as they would catch the MSVC library's classes of the same name.
-exception::~exception() noexcept {}
-const char* exception::what() const noexcept { return "std::exception"; }
-bad_alloc::~bad_alloc() noexcept {}
-const char* bad_alloc::what() const noexcept { return "std::bad_alloc"; }
-bad_array_new_length::~bad_array_new_length() noexcept {}
-const char* bad_array_new_length::what() const noexcept { return "std::bad_array_new_length"; }
-
-// libstdc++'s message holder of logic_error and runtime_error: here a
-// zero-terminated copy on the heap (null when the copy could not be made).
-namespace {
-
-const char* CopyMessage(const char* text, size_t length) noexcept {
-  char* copy = static_cast<char*>(malloc(length + 1));
-  if (copy == nullptr) return nullptr;
-  memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
-
-const char* CopyMessage(const char* text) noexcept {
-  return text == nullptr ? nullptr : CopyMessage(text, strlen(text));
-}
-
-}  // namespace
-
-__cow_string::__cow_string() : _M_p(nullptr) {}
-__cow_string::__cow_string(const std::string& text) : _M_p(CopyMessage(text.data(), text.size())) {}
-__cow_string::__cow_string(const char* text, size_t length) : _M_p(CopyMessage(text, length)) {}
-__cow_string::__cow_string(const __cow_string& other) noexcept : _M_p(CopyMessage(other._M_p)) {}
-__cow_string& __cow_string::operator=(const __cow_string& other) noexcept {
-  if (this != &other) {
-    free(const_cast<char*>(_M_p));
-    _M_p = CopyMessage(other._M_p);
-  }
-  return *this;
-}
-__cow_string::~__cow_string() { free(const_cast<char*>(_M_p)); }
-__cow_string::__cow_string(__cow_string&& other) noexcept : _M_p(other._M_p) { other._M_p = nullptr; }
-__cow_string& __cow_string::operator=(__cow_string&& other) noexcept {
-  if (this != &other) {
-    free(const_cast<char*>(_M_p));
-    _M_p = other._M_p;
-    other._M_p = nullptr;
-  }
-  return *this;
-}
-
-logic_error::logic_error(const char* what) : _M_msg(what, strlen(what)) {}
-logic_error::logic_error(const std::string& what) : _M_msg(what) {}
-logic_error::logic_error(const logic_error& other) noexcept = default;
-logic_error& logic_error::operator=(const logic_error& other) noexcept = default;
-logic_error::~logic_error() noexcept {}
-const char* logic_error::what() const noexcept { return _M_msg._M_p != nullptr ? _M_msg._M_p : "std::logic_error"; }
-length_error::length_error(const char* what) : logic_error(what) {}
-length_error::~length_error() noexcept {}
-out_of_range::out_of_range(const char* what) : logic_error(what) {}
-out_of_range::~out_of_range() noexcept {}
-invalid_argument::invalid_argument(const char* what) : logic_error(what) {}
-invalid_argument::~invalid_argument() noexcept {}
-
-// ---- What libstdc++'s inline code calls when a precondition fails.
-void __throw_bad_alloc() { throw bad_alloc(); }
-void __throw_bad_array_new_length() { throw bad_array_new_length(); }
-void __throw_length_error(const char* what) { throw length_error(what); }
-void __throw_logic_error(const char* what) { throw logic_error(what); }
-void __throw_out_of_range(const char* what) { throw out_of_range(what); }
-void __throw_invalid_argument(const char* what) { throw invalid_argument(what); }
-// The format's arguments are not formatted: the text says what failed.
-void __throw_out_of_range_fmt(const char* what, ...) { throw out_of_range(what); }
-
-// A failed _GLIBCXX_ASSERTIONS check (an index out of range, say): the
-// process ends at once, as with MSVC's checked iterators.
-void __glibcxx_assert_fail(const char*, int, const char*, const char*) noexcept { abort(); }
-
-// The process's terminate handler, which a host may have set, then abort.
-void terminate() noexcept { ::terminate(); }
-
-// Out-of-line members of these specialisations, which the headers declare
-// as instantiated in the compiled library.
-template class allocator<char>;
-template class allocator<wchar_t>;
-
-}  // namespace std

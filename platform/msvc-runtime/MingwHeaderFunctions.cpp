@@ -3,9 +3,9 @@
 // - wmemcpy, wmemmove, wmemset, wmemchr, wmemcmp: the headers define them inline only
 //   (so do MSVC's); these are the out-of-line copies that unoptimised code
 //   and libstdc++'s char_traits<wchar_t> call;
-// - __mingw_vsnprintf, __mingw_vfprintf: the C99 printf functions that
-//   libstdc++'s headers switch mingw's <stdio.h> to; here they forward to
-//   ucrtbase.dll's stdio, which follows C99 itself.
+// - snprintf, vsnprintf, fprintf, printf: for the Universal C runtime the headers only
+//   declare them (the platform's define them inline, ucrtbase.dll exports
+//   neither); here they forward to ucrtbase.dll's stdio, which follows C99.
 // The C headers are not included: their inline definitions would clash.
 #include <stdarg.h>
 #include <stddef.h>
@@ -21,6 +21,7 @@ __declspec(dllimport) int __cdecl __stdio_common_vsprintf(uint64_t options, char
                                                           va_list arguments);
 __declspec(dllimport) int __cdecl __stdio_common_vfprintf(uint64_t options, _iobuf* stream, const char* format,
                                                           __locale_struct* locale, va_list arguments);
+__declspec(dllimport) _iobuf* __cdecl __acrt_iob_func(unsigned index);
 void* __cdecl memcpy(void* destination, const void* source, size_t bytes);
 void* __cdecl memmove(void* destination, const void* source, size_t bytes);
 
@@ -52,12 +53,32 @@ int __cdecl wmemcmp(const wchar_t* left, const wchar_t* right, size_t count) {
 }
 
 // C99's snprintf: the full length is returned also when it did not fit.
-int __cdecl __mingw_vsnprintf(char* buffer, size_t count, const char* format, va_list arguments) {
+int __cdecl vsnprintf(char* buffer, size_t count, const char* format, va_list arguments) {
   const uint64_t kStandardSnprintfBehavior = 2;  // _CRT_INTERNAL_PRINTF_STANDARD_SNPRINTF_BEHAVIOR
   return __stdio_common_vsprintf(kStandardSnprintfBehavior, buffer, count, format, nullptr, arguments);
 }
 
-int __cdecl __mingw_vfprintf(_iobuf* stream, const char* format, va_list arguments) {
-  return __stdio_common_vfprintf(0, stream, format, nullptr, arguments);
+int __cdecl snprintf(char* buffer, size_t count, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int length = vsnprintf(buffer, count, format, arguments);
+  va_end(arguments);
+  return length;
+}
+int __cdecl fprintf(_iobuf* stream, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int length = __stdio_common_vfprintf(0, stream, format, nullptr, arguments);
+  va_end(arguments);
+  return length;
+}
+
+int __cdecl printf(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const unsigned kStandardOutput = 1;
+  const int length = __stdio_common_vfprintf(0, __acrt_iob_func(kStandardOutput), format, nullptr, arguments);
+  va_end(arguments);
+  return length;
 }
 }

@@ -1,5 +1,5 @@
-// The msvc lane's test hosts check with these instead of GoogleTest, which
-// needs a compiled C++ library of the MSVC ABI: each check counts as passed
+// The msvc lane's test hosts are plain programs, as the product family's
+// hosts are, and check with these instead of GoogleTest: each check counts as passed
 // or failed, a failure prints its place, and the program ends with the line
 // "N passed, N failed" and exit code 0 only when nothing failed.
 #ifndef ORBO_TESTS_MSVC_HOSTCHECKS_H

@@ -239,9 +239,9 @@ void CheckAggregatedTimers(Channel& channel) {
   typedef eFindStuctRet(__thiscall * FindFn)(CQVMess*, QVULONG*);
   typedef void(__thiscall * VoidFn)(CQVMess*);
   FindFn find =
-      reinterpret_cast<FindFn>(::GetProcAddress(library, "?FindMessStruct@CQVMess@@AAE?AW4eFindStuctRet@@PAK@Z"));
-  VoidFn analyse = reinterpret_cast<VoidFn>(::GetProcAddress(library, "?Analyse@CQVMess@@AAEXXZ"));
-  VoidFn print = reinterpret_cast<VoidFn>(::GetProcAddress(library, "?Print@CQVMess@@AAEXXZ"));
+      reinterpret_cast<FindFn>(reinterpret_cast<void*>(::GetProcAddress(library, "?FindMessStruct@CQVMess@@AAE?AW4eFindStuctRet@@PAK@Z")));
+  VoidFn analyse = reinterpret_cast<VoidFn>(reinterpret_cast<void*>(::GetProcAddress(library, "?Analyse@CQVMess@@AAEXXZ")));
+  VoidFn print = reinterpret_cast<VoidFn>(reinterpret_cast<void*>(::GetProcAddress(library, "?Print@CQVMess@@AAEXXZ")));
   HOST_CHECK(find != nullptr && analyse != nullptr && print != nullptr);
   if (find != nullptr && analyse != nullptr && print != nullptr) {
     channel.lines.clear();

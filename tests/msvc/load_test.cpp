@@ -68,8 +68,8 @@ void LoadRunUnload() {
   HMODULE library = ::LoadLibraryW(L"OrboDaredi.dll");
   HOST_CHECK(library != nullptr);
   if (library == nullptr) return;
-  StartFn start = reinterpret_cast<StartFn>(::GetProcAddress(library, "_StartCQVMess@16"));
-  StopFn stop = reinterpret_cast<StopFn>(::GetProcAddress(library, "_StopCQVMess@4"));
+  StartFn start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(::GetProcAddress(library, "_StartCQVMess@16")));
+  StopFn stop = reinterpret_cast<StopFn>(reinterpret_cast<void*>(::GetProcAddress(library, "_StopCQVMess@4")));
   void** aggregated = reinterpret_cast<void**>(::GetProcAddress(library, "?m_pMessObj@CQVMessung@@0PAPAV1@A"));
   void** steps = reinterpret_cast<void**>(::GetProcAddress(library, "?m_pMessObj@CQVMessSteps@@0PAPAV1@A"));
   HOST_CHECK(start != nullptr && stop != nullptr && aggregated != nullptr && steps != nullptr);
