@@ -9,7 +9,8 @@
 # orbo_msvc_program_entry  mainCRTStartup
 # orbo_msvc_default_dllmain  the DllMain of a DLL without one (an archive)
 # orbo_msvc_system         libc++, and ucrtbase.dll, vcruntime140.dll,
-#                          kernel32.dll and ntdll.dll: import libraries made
+#                          msvcp140.dll (exception_ptr only), kernel32.dll
+#                          and ntdll.dll: import libraries made
 #                          by llvm-dlltool from our own lists,
 #                          platform/msvc-runtime/*.def
 set(_orbo_rt ${PROJECT_SOURCE_DIR}/platform/msvc-runtime)
@@ -32,7 +33,7 @@ foreach(_t orbo_msvc_runtime orbo_msvc_dll_entry orbo_msvc_program_entry orbo_ms
 endforeach()
 
 set(_orbo_import_libraries)
-foreach(_dll ucrtbase vcruntime140 ntdll kernel32)
+foreach(_dll ucrtbase vcruntime140 msvcp140 ntdll kernel32)
   set(_lib ${PROJECT_BINARY_DIR}/lib/${_dll}.lib)
   add_custom_command(OUTPUT ${_lib}
     COMMAND ${ORBO_DLLTOOL} -m i386 -k -d ${_orbo_rt}/${_dll}.def -D ${_dll}.dll -l ${_lib}
@@ -48,6 +49,11 @@ target_link_libraries(orbo_msvc_system INTERFACE
   ${ORBO_LIBCXX_ROOT}/lib/libc++.lib
   ${_orbo_import_libraries})
 add_dependencies(orbo_msvc_system orbo_msvc_import_libraries)
+# The POSIX names of ucrtbase.dll's _close, _dup, ... (GoogleTest calls some),
+# as MSVC's oldnames.lib resolves them: weak aliases.
+foreach(_name close creat dup dup2 fdopen read write)
+  target_link_options(orbo_msvc_system INTERFACE "LINKER:/alternatename:_${_name}=__${_name}")
+endforeach()
 
 # Links one module of the msvc lane: orbo_msvc_module(target DLL|PROGRAM)
 function(orbo_msvc_module target kind)

@@ -5,6 +5,11 @@
 if(ORBO_GTEST_SOURCE_DIR)
   set(INSTALL_GTEST OFF CACHE BOOL "GoogleTest is built for the tests only" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "The tests use GoogleMock's matchers" FORCE)
+  if(ORBO_MSVC_ABI)
+    # Its threads are Win32's there; the configuration checks cannot link, so
+    # they would take mingw's pthread.h for a library.
+    set(gtest_disable_pthreads ON CACHE BOOL "GoogleTest uses Win32 threads" FORCE)
+  endif()
   add_subdirectory(${ORBO_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 else()
   find_package(GTest REQUIRED)

@@ -1,6 +1,5 @@
 // Step timers: the tree order, the line layout and its cut, limits, failures and threads.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +23,7 @@
 #include "tests/support/FreshLibrary.h"
 #include "tests/support/TestPeers.h"
 #include "tests/support/StopWatches.h"
+#include "tests/support/SystemPeers.h"
 
 namespace {
 
@@ -70,26 +70,6 @@ tagQVMessStep Record(int32_t depth, const QVWCHAR* name1, uint32_t value, const 
   r.lDepth = depth;
   r.bValid = 1;
   return r;
-}
-
-// Runs body on a new thread whose stack is `bytes` long, or the system's
-// least stack where that is more (128 KiB on aarch64's glibc): below it the
-// thread would never start.
-bool RunWithStack(std::size_t bytes, const std::function<void()>& body) {
-#ifdef PTHREAD_STACK_MIN
-  bytes = std::max<std::size_t>(bytes, PTHREAD_STACK_MIN);
-#endif
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
-  bool ran = pthread_attr_setstacksize(&attr, bytes) == 0;
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ran = ran && pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body)) == 0;
-  pthread_attr_destroy(&attr);
-  return ran && pthread_join(thread, nullptr) == 0;
 }
 
 // The order in which the plain recursion of the report visits a table.
@@ -947,7 +927,7 @@ std::vector<std::string> NestedReport(uint32_t count) {
 }
 
 TEST_F(StepTimerTest, DeepestTreePrintsOnAOneMebibyteStack) {
-  ASSERT_TRUE(RunWithStack(1u << 20, [] { NestSteps(kUser, kLevel, CQVMessSteps::kRecords); }));
+  ASSERT_TRUE(orbotest::RunOnThreadWithStack(1u << 20, [] { NestSteps(kUser, kLevel, CQVMessSteps::kRecords); }));
   EXPECT_EQ(Masked(capture), NestedReport(CQVMessSteps::kRecords));
   EXPECT_EQ(CQVMessStepsTestPeer::Slot(kUser), nullptr);
 }
@@ -955,7 +935,7 @@ TEST_F(StepTimerTest, DeepestTreePrintsOnAOneMebibyteStack) {
 TEST_F(StepTimerTest, ReportStackDoesNotGrowWithDepth) {
   // 64 KiB (or the system's least stack, 128 KiB at most) is less than one
   // small frame per level of a 2000-deep tree.
-  ASSERT_TRUE(RunWithStack(64u << 10, [] { NestSteps(kUser, kLevel, CQVMessSteps::kRecords); }));
+  ASSERT_TRUE(orbotest::RunOnThreadWithStack(64u << 10, [] { NestSteps(kUser, kLevel, CQVMessSteps::kRecords); }));
   EXPECT_EQ(Masked(capture), NestedReport(CQVMessSteps::kRecords));
 }
 

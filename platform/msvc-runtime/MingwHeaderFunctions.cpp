@@ -3,7 +3,7 @@
 // - wmemcpy, wmemmove, wmemset, wmemchr, wmemcmp: the headers define them inline only
 //   (so do MSVC's); these are the out-of-line copies that unoptimised code
 //   and libstdc++'s char_traits<wchar_t> call;
-// - snprintf, vsnprintf, fprintf, printf: for the Universal C runtime the headers only
+// - snprintf, vsnprintf, fprintf, printf, vprintf, sscanf: for the Universal C runtime the headers only
 //   declare them (the platform's define them inline, ucrtbase.dll exports
 //   neither); here they forward to ucrtbase.dll's stdio, which follows C99.
 // The C headers are not included: their inline definitions would clash.
@@ -21,6 +21,9 @@ __declspec(dllimport) int __cdecl __stdio_common_vsprintf(uint64_t options, char
                                                           va_list arguments);
 __declspec(dllimport) int __cdecl __stdio_common_vfprintf(uint64_t options, _iobuf* stream, const char* format,
                                                           __locale_struct* locale, va_list arguments);
+__declspec(dllimport) int __cdecl __stdio_common_vsscanf(uint64_t options, const char* buffer, size_t count,
+                                                         const char* format, __locale_struct* locale,
+                                                         va_list arguments);
 __declspec(dllimport) _iobuf* __cdecl __acrt_iob_func(unsigned index);
 void* __cdecl memcpy(void* destination, const void* source, size_t bytes);
 void* __cdecl memmove(void* destination, const void* source, size_t bytes);
@@ -73,12 +76,25 @@ int __cdecl fprintf(_iobuf* stream, const char* format, ...) {
   return length;
 }
 
+int __cdecl vprintf(const char* format, va_list arguments) {
+  const unsigned kStandardOutput = 1;
+  return __stdio_common_vfprintf(0, __acrt_iob_func(kStandardOutput), format, nullptr, arguments);
+}
+
 int __cdecl printf(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  const unsigned kStandardOutput = 1;
-  const int length = __stdio_common_vfprintf(0, __acrt_iob_func(kStandardOutput), format, nullptr, arguments);
+  const int length = vprintf(format, arguments);
   va_end(arguments);
   return length;
+}
+
+int __cdecl sscanf(const char* text, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const size_t kToTheTerminator = static_cast<size_t>(-1);
+  const int fields = __stdio_common_vsscanf(0, text, kToTheTerminator, format, nullptr, arguments);
+  va_end(arguments);
+  return fields;
 }
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,11 @@ bool PlatformStrtoul32(const QVWCHAR* text, int base, uint32_t& value, std::size
 // output and standard error in output.
 int RunThisProgram(const std::vector<std::pair<std::string, std::string>>& environment,
                    const std::vector<std::string>& arguments, std::string& output);
+
+// Runs body on a new thread whose stack is `bytes` long (as the system rounds
+// it, and at least the system's least stack) and waits for it; false when the
+// thread could not be started.
+bool RunOnThreadWithStack(std::size_t bytes, const std::function<void()>& body);
 
 }  // namespace orbotest
 

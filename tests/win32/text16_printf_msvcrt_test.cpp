@@ -113,14 +113,17 @@ TEST(PrintfAgainstMsvcrt, IntegersWithEveryFlagWidthPrecisionAndSize) {
   }
 }
 
-// The runtime with two exponent digits, as C99 writes them, for one test.
+// The runtime with two exponent digits, as C99 writes them, for one test:
+// msvcrt writes three unless told otherwise, ucrtbase.dll always two.
 class PrintfAgainstMsvcrtTwoDigitExponent : public testing::Test {
+#ifndef _UCRT
  protected:
   void SetUp() override { m_uiOld = _set_output_format(_TWO_DIGIT_EXPONENT); }
   void TearDown() override { _set_output_format(m_uiOld); }
 
  private:
   unsigned int m_uiOld = 0;
+#endif
 };
 
 // True when v lies exactly halfway between the two texts of the conversion

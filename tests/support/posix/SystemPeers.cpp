@@ -3,10 +3,13 @@
 #include "tests/support/SystemPeers.h"
 
 #include <iconv.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -86,6 +89,25 @@ int RunThisProgram(const std::vector<std::pair<std::string, std::string>>& envir
   const int status = pclose(child);
   if (status == -1 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+bool RunOnThreadWithStack(std::size_t bytes, const std::function<void()>& body) {
+  // Below the system's least stack (128 KiB on aarch64's glibc) the thread
+  // would never start.
+#ifdef PTHREAD_STACK_MIN
+  bytes = std::max<std::size_t>(bytes, PTHREAD_STACK_MIN);
+#endif
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  bool ran = pthread_attr_setstacksize(&attr, bytes) == 0;
+  pthread_t thread;
+  auto trampoline = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ran = ran && pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body)) == 0;
+  pthread_attr_destroy(&attr);
+  return ran && pthread_join(thread, nullptr) == 0;
 }
 
 }  // namespace orbotest

@@ -135,4 +135,23 @@ int RunThisProgram(const std::vector<std::pair<std::string, std::string>>& envir
   return known ? static_cast<int>(code) : -1;
 }
 
+namespace {
+
+DWORD WINAPI RunBody(LPVOID body) {
+  (*static_cast<const std::function<void()>*>(body))();
+  return 0;
+}
+
+}  // namespace
+
+bool RunOnThreadWithStack(std::size_t bytes, const std::function<void()>& body) {
+  // The size is the stack's reservation, not only its first commitment.
+  HANDLE thread = ::CreateThread(nullptr, bytes, RunBody, const_cast<std::function<void()>*>(&body),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) return false;
+  const bool joined = ::WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0;
+  ::CloseHandle(thread);
+  return joined;
+}
+
 }  // namespace orbotest
