@@ -260,8 +260,14 @@ TEST(PrintfStrings, WidthsPrecisionsAndFlagsMatchTheCLibrary) {
     for (const char* width : {"", "1", "5", "12"}) {
       for (const char* precision : {"", ".", ".0", ".2", ".5", ".20"}) {
         const std::string format = "%" + flags + width + precision + "s";
+        // The C99 meaning of the 0 flag here: spaces (a runtime that pads
+        // with zeros is asked without it).
+        std::string oracleFlags = flags;
+        const std::size_t zero = oracleFlags.find('0');
+        if (orbotest::OracleDepartures().zeroFlagPadsStrings && zero != std::string::npos) oracleFlags.erase(zero, 1);
+        const std::string oracleFormat = "%" + oracleFlags + width + precision + "s";
         for (const char* text : texts) {
-          const std::string expected = Oracle(format.c_str(), text);
+          const std::string expected = Oracle(oracleFormat.c_str(), text);
           const std::string narrow = Narrow(format.c_str(), text);
           m.Check(narrow == expected, format + " of \"" + text + "\": got [" + narrow + "] want [" + expected + "]");
           const WideString wide = Widen(text);
@@ -702,6 +708,13 @@ std::string EngineText(const char* format, ...) {
 
 std::string Hex(double v) { return SnprintfText("%a", v); }
 
+// An exact tie where the C library rounds ties away from zero: there the
+// engine's ties to even are held against the table of
+// PrintfFixed.TiesRoundToEvenAndSignsSurviveAsInSnprintf only.
+bool SkipTieForTheOracle(double v, int decimals) {
+  return orbotest::OracleDepartures().tiesRoundAwayFromZero && orbotest::IsExactFixedTie(v, decimals);
+}
+
 // The doubles of the fixed-notation sweep, from one seed, in six kinds:
 // random bit patterns (every exponent), subnormals, decimal fractions as a
 // host computes them, exact ties of a random precision 0..17, the neighbours
@@ -757,11 +770,12 @@ TEST(PrintfFixed, EveryPrecisionUpTo17MatchesSnprintfOnSeededRandomDoubles) {
   for (unsigned i = 0; i < kValues; ++i) {
     const double v = SweepValue(rng, i);
     for (int precision = 0; precision <= 17; ++precision) {
+      if (SkipTieForTheOracle(v, precision)) continue;
       const std::string want = SnprintfText("%.*f", precision, v);
       m.Check(EngineText("%.*f", precision, v) == want,
               "%." + std::to_string(precision) + "f of " + Hex(v) + ": want " + want);
     }
-    m.Check(EngineText("%f", v) == SnprintfText("%f", v), "%f of " + Hex(v));
+    if (!SkipTieForTheOracle(v, 6)) m.Check(EngineText("%f", v) == SnprintfText("%f", v), "%f of " + Hex(v));
   }
 }
 
@@ -777,6 +791,8 @@ TEST(PrintfFixed, FlagsWidthsAndCaseMatchSnprintfOnSeededRandomDoubles) {
     if (rng() % 8 != 0) format += "." + std::to_string(rng() % 18);
     if (rng() % 2 == 0) format += "l";
     format += rng() % 2 == 0 ? "f" : "F";
+    const std::size_t point = format.find('.');
+    if (SkipTieForTheOracle(v, point == std::string::npos ? 6 : std::atoi(format.c_str() + point + 1))) continue;
     const std::string want = SnprintfText(format.c_str(), v);
     m.Check(EngineText(format.c_str(), v) == want, "\"" + format + "\" of " + Hex(v) + ": want [" + want + "]");
   }
@@ -788,6 +804,7 @@ TEST(PrintfFixed, SixteenBitLinesMatchSnprintfOnSeededRandomDoubles) {
   Mismatches m;
   for (unsigned i = 0; i < (1u << 15); ++i) {
     const double v = SweepValue(rng, i);
+    if (SkipTieForTheOracle(v, 3) || SkipTieForTheOracle(v, 5) || SkipTieForTheOracle(v, 0)) continue;
     QVWCHAR buffer[1100];
     const int n = qvp::WideFormat(buffer, 1100, QV_T("%9.3lf|%-12.5f|%+.0F"), v, v, v);
     const std::string want = SnprintfText("%9.3f|%-12.5f|%+.0F", v, v, v);
@@ -831,7 +848,9 @@ TEST(PrintfFixed, TiesRoundToEvenAndSignsSurviveAsInSnprintf) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EngineText("%.*f", c.precision, c.value), c.text) << Hex(c.value) << " at " << c.precision;
-    EXPECT_EQ(SnprintfText("%.*f", c.precision, c.value), c.text) << "the C library, " << Hex(c.value);
+    if (!SkipTieForTheOracle(c.value, c.precision)) {
+      EXPECT_EQ(SnprintfText("%.*f", c.precision, c.value), c.text) << "the C library, " << Hex(c.value);
+    }
     EXPECT_EQ(WideAppended(QV_T("%.*lf"), c.precision, c.value), Widen(c.text)) << Hex(c.value);
   }
   // The extremes print every integer digit.
