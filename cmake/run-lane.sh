@@ -3,8 +3,9 @@
 #   m32    the 32-bit Linux libraries and every test
 #   mingw  OrboDaredi.dll, zadavud.dll and OssirU.dll cross-built with
 #          mingw-w64, every test under Wine
-#   msvc   the three DLLs in the MSVC ABI (clang, lld-link, the project's
-#          own startup code), the lane's test hosts under Wine
+#   msvc   the three DLLs in the MSVC ABI (clang, lld-link, libc++, the
+#          project's own startup code), every test and the lane's test hosts
+#          under Wine
 #   mingw-debug, msvc-debug  the same unoptimised (the lanes ship Release)
 # Installs what the lane needs first (as root), and for the Windows lanes
 # runs the tests with one persistent Wine server in the build folder's own

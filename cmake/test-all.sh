@@ -79,8 +79,9 @@ for lane in "${lanes[@]}"; do
     # benchmarks built beside their peers, and the exhaustive checks.
     dev|asan|tsan|release) run_preset "$lane" ;;
     # m32: the 32-bit Linux build; mingw: the Windows DLLs, their tests under
-    # Wine; msvc: the MSVC-ABI DLLs, the lane's test hosts under Wine; the
-    # -debug forms build those two lanes unoptimised (not in the default list).
+    # Wine; msvc: the MSVC-ABI DLLs, every test and the lane's test hosts
+    # under Wine; the -debug forms build those two lanes unoptimised (not in
+    # the default list).
     m32|mingw|msvc|mingw-debug|msvc-debug)
       echo "=== lane $lane ==="
       cmake/run-lane.sh "$lane"
