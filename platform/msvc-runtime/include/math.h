@@ -34,46 +34,32 @@ struct OrboClassifiedAs<long double> {
   typedef long double type;
 };
 
-template <class T>
-inline bool isfinite(T x) noexcept {
-  return __builtin_isfinite(static_cast<typename OrboClassifiedAs<T>::type>(x));
-}
-template <class T>
-inline bool isinf(T x) noexcept {
-  return __builtin_isinf(static_cast<typename OrboClassifiedAs<T>::type>(x));
-}
-template <class T>
-inline bool isnan(T x) noexcept {
-  return __builtin_isnan(static_cast<typename OrboClassifiedAs<T>::type>(x));
-}
-template <class T>
-inline bool isnormal(T x) noexcept {
-  return __builtin_isnormal(static_cast<typename OrboClassifiedAs<T>::type>(x));
-}
-template <class T, class U>
-inline bool isgreater(T x, U y) noexcept {
-  return __builtin_isgreater(x, y);
-}
-template <class T, class U>
-inline bool isgreaterequal(T x, U y) noexcept {
-  return __builtin_isgreaterequal(x, y);
-}
-template <class T, class U>
-inline bool isless(T x, U y) noexcept {
-  return __builtin_isless(x, y);
-}
-template <class T, class U>
-inline bool islessequal(T x, U y) noexcept {
-  return __builtin_islessequal(x, y);
-}
-template <class T, class U>
-inline bool islessgreater(T x, U y) noexcept {
-  return __builtin_islessgreater(x, y);
-}
-template <class T, class U>
-inline bool isunordered(T x, U y) noexcept {
-  return __builtin_isunordered(x, y);
-}
+// isnan(x) and its kin, on the argument's floating-point type.
+#define ORBO_CLASSIFICATION(name)                                            \
+  template <class T>                                                         \
+  inline bool name(T x) noexcept {                                           \
+    return __builtin_##name(static_cast<typename OrboClassifiedAs<T>::type>(x)); \
+  }
+// isless(x, y) and its kin, quiet on NaNs.
+#define ORBO_COMPARISON(name)               \
+  template <class T, class U>               \
+  inline bool name(T x, U y) noexcept {     \
+    return __builtin_##name(x, y);          \
+  }
+
+ORBO_CLASSIFICATION(isfinite)
+ORBO_CLASSIFICATION(isinf)
+ORBO_CLASSIFICATION(isnan)
+ORBO_CLASSIFICATION(isnormal)
+ORBO_COMPARISON(isgreater)
+ORBO_COMPARISON(isgreaterequal)
+ORBO_COMPARISON(isless)
+ORBO_COMPARISON(islessequal)
+ORBO_COMPARISON(islessgreater)
+ORBO_COMPARISON(isunordered)
+
+#undef ORBO_CLASSIFICATION
+#undef ORBO_COMPARISON
 
 }  // extern "C++"
 #endif
