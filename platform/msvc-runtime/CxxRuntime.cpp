@@ -54,9 +54,10 @@ struct TypeNameList {
 // gives non-zero when a handler ran and allocation may be tried again.
 extern "C" __declspec(dllimport) int __cdecl _callnewh(size_t size);
 
-// ---- Global allocation functions, every form: ucrtbase's malloc and free,
-// so that a block allocated in a host and freed here (or the other way
-// round) stays on one heap.
+// ---- Replaces: the global allocation functions of MSVC's static runtime,
+// which libc++ leaves to it in its vcruntime mode. Every form is on
+// ucrtbase's malloc and free, so that a block allocated in a host and freed
+// here (or the other way round) stays on one heap.
 namespace {
 
 void* AllocateOrNull(size_t size) {

@@ -1,11 +1,13 @@
 // Functions that mingw-w64's C headers declare but leave to mingw's own
 // static library (libmingwex), which this lane does not link:
-// - wmemcpy, wmemmove, wmemset, wmemchr, wmemcmp: the headers define them inline only
-//   (so do MSVC's); these are the out-of-line copies that unoptimised code
-//   and libstdc++'s char_traits<wchar_t> call;
-// - snprintf, vsnprintf, fprintf, printf, vprintf, sscanf: for the Universal C runtime the headers only
-//   declare them (the platform's define them inline, ucrtbase.dll exports
-//   neither); here they forward to ucrtbase.dll's stdio, which follows C99.
+// - wmemcpy, wmemmove, wmemset, wmemchr, wmemcmp: the headers define them
+//   inline only (so do MSVC's); these are the out-of-line copies that
+//   unoptimised code and libc++'s char_traits<wchar_t> call;
+// - snprintf, vsnprintf, fprintf, printf, vprintf, sscanf: for the Universal
+//   C runtime the headers only declare them (the platform's define them
+//   inline; ucrtbase.dll exports none, Wine's ucrtbase.dll some, with a
+//   sscanf that misreads %lf); here they forward to ucrtbase.dll's stdio
+//   entries, as the platform's inline definitions do.
 // The C headers are not included: their inline definitions would clash.
 #include <stdarg.h>
 #include <stddef.h>
