@@ -22,13 +22,10 @@ function(orbo_no_interposition target)
 endfunction()
 
 # Adds one GoogleTest executable with its sources and registers its tests.
-# orbo_add_test(NAME name SOURCES ... [LIBRARIES ...] [LABEL label]
-#               [RUN_ARGS arg...] [LEAVE_OUT test...])
-# RUN_ARGS go to every run of the program; LEAVE_OUT names tests (full
-# names, GoogleTest's wildcards allowed) that are not registered on this
-# build, each left out with its reason where the call is made.
+# orbo_add_test(NAME name SOURCES ... [LIBRARIES ...] [LABEL label] [RUN_ARGS arg...])
+# RUN_ARGS go to every run of the program.
 function(orbo_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBRARIES;RUN_ARGS;LEAVE_OUT" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBRARIES;RUN_ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   orbo_target_defaults(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -38,16 +35,10 @@ function(orbo_add_test)
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
-  set(_filter)
-  if(T_LEAVE_OUT)
-    list(JOIN T_LEAVE_OUT ":" _left_out)
-    set(_filter TEST_FILTER "-${_left_out}")
-  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     EXTRA_ARGS ${T_RUN_ARGS}
-    ${_filter}
     PROPERTIES LABELS ${T_LABEL})
 endfunction()
 
