@@ -62,4 +62,33 @@
 #define QV_STDCALL
 #endif
 
+// The C calling convention, spelled on every free function and static member
+// function of the three libraries and on the sink type, so that a Windows
+// host built with another default (/Gz stdcall, /Gr fastcall) still asks
+// for the exported names and calls them as they were compiled. Other
+// targets have only one convention for these.
+#if defined(_WIN32)
+#define QV_CDECL __cdecl
+#else
+#define QV_CDECL
+#endif
+
+// Pointers that the product family's declarations do not mark constant,
+// although the library only reads through them (the timers' names, the
+// converters' sources, the multi-string and GUID text, the dump's caption).
+// On Windows the decorated names follow those declarations, so these
+// pointers are plain there; the ELF interface has carried const on them
+// since its first release and keeps it. QV_HOST_ADAPTERS is 1 where they
+// are plain: the headers then add inline overloads that take constant
+// pointers (string literals, const buffers) and, where unsigned long is not
+// uint32_t, uint32_t words. Being inline templates or plain inline
+// functions of no class, they add no export.
+#if defined(_WIN32)
+#define QV_ELF_CONST
+#define QV_HOST_ADAPTERS 1
+#else
+#define QV_ELF_CONST const
+#define QV_HOST_ADAPTERS 0
+#endif
+
 #endif
