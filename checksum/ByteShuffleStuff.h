@@ -8,10 +8,24 @@
 #include <OrboDaredi/OrboDarediExport.h>
 #include <OrboDaredi/QVTypes.h>
 
+// The library's layouts whatever #pragma pack a host has in effect (8: the
+// Windows compilers' default; no field here is aligned to more).
+#pragma pack(push, 8)
+
 class QV_EXPORT ByteShuffleStuff {
  public:
   // Exchanges bits 0-7 with bits 8-15 of each of ulCount words, in place.
-  static void SwapUpperBytes(QVULONG* pWords, QVULONG ulCount);
+  static void QV_CDECL SwapUpperBytes(QVULONG* pWords, QVULONG ulCount);
+#if QV_HOST_ADAPTERS
+  // The same for words of another unsigned 32-bit type (uint32_t, where
+  // QVULONG is unsigned long; see QV_HOST_ADAPTERS). The library reaches
+  // the words through a type that may alias any of them.
+  template <typename Word>
+  static void QV_CDECL SwapUpperBytes(Word* pWords, QVULONG ulCount) {
+    static_assert(sizeof(Word) == 4 && static_cast<Word>(-1) > 0, "the words are unsigned 32-bit values");
+    SwapUpperBytes(reinterpret_cast<QVULONG*>(pWords), ulCount);
+  }
+#endif
   // Copies nothing (there is nothing to copy) and gives this object.
   ByteShuffleStuff& operator=(const ByteShuffleStuff& other);
 
@@ -21,12 +35,14 @@ class QV_EXPORT ByteShuffleStuff {
 
  private:
   // The cached processor test; asks the platform only while untested.
-  static bool HasMMXSupport();
+  static bool QV_CDECL HasMMXSupport();
 
   friend struct ByteShuffleStuffTestPeer;
 };
 
 // 1-based position of the highest set bit among bits 0-15; 0 when none is set.
-QV_EXPORT QVULONG QV_BitToInt(QVULONG ulValue);
+QV_EXPORT QVULONG QV_CDECL QV_BitToInt(QVULONG ulValue);
+
+#pragma pack(pop)
 
 #endif

@@ -7,6 +7,10 @@
 #include <OrboDaredi/OrboDarediExport.h>
 #include <OrboDaredi/QVTypes.h>
 
+// The library's layouts whatever #pragma pack a host has in effect (8: the
+// Windows compilers' default; no field here is aligned to more).
+#pragma pack(push, 8)
+
 // The members whose whole work is a few loads and stores on the layout below
 // (the constructors, the cursor, indexing and AddObject, which grows through
 // the exported ResizeVector) are inline for hosts, so that a host's compiler
@@ -158,6 +162,8 @@ class QV_EXPORT CQVPVector32 : public CQVPVector {
  protected:
   void* m_apInline[32];
 };
+
+#pragma pack(pop)
 
 #if !defined(QV_PVECTOR_OUT_OF_LINE)
 #include <OrboDaredi/CQVPVectorInline.h>

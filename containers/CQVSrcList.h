@@ -10,6 +10,10 @@
 #include <OrboDaredi/OrboDarediExport.h>
 #include <OrboDaredi/QVTypes.h>
 
+// The library's layouts whatever #pragma pack a host has in effect (8: the
+// Windows compilers' default; no field here is aligned to more).
+#pragma pack(push, 8)
+
 // One clip source: its media file and the positions of its clip. Hosts and
 // the library exchange these by pointer, so the layout is the same on every
 // target (556 bytes).
@@ -57,7 +61,7 @@ class QV_EXPORT CQVSrcList {
   CQVSrcList(const CQVSrcList&) = delete;
 
   // A new empty list of type 0, or null when memory is exhausted.
-  static CQVSrcList* Create();
+  static CQVSrcList* QV_CDECL Create();
   // Releases every record and the list itself; the pointer is invalid afterwards. Always true.
   bool Destroy();
   // Appends a copy of the whole record; the caller keeps its own.
@@ -93,5 +97,7 @@ class QV_EXPORT CQVSrcList {
 
   friend struct CQVSrcListTestPeer;
 };
+
+#pragma pack(pop)
 
 #endif

@@ -21,7 +21,7 @@ const QVWCHAR kDetail[] = QV_T("  %40s - %-30s %5d  %9.3lf  %9.3lf  %9.3lf  %9.3
 }  // namespace
 
 // The destructor and operator= of an inactive timer look at its flag first.
-CQVMess::CQVMess(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2)
+CQVMess::CQVMess(QVULONG ulUser, QVULONG ulLevel, QV_ELF_CONST QVWCHAR* pName1, QV_ELF_CONST QVWCHAR* pName2)
     : m_ulLevel(ulLevel), m_ulUser(ulUser), m_bActive(0) {
   struct Active {
     [[gnu::noinline]] static void Start(CQVMess& timer, const QVWCHAR* name1, const QVWCHAR* name2) {
@@ -106,7 +106,8 @@ CQVMess& CQVMess::operator=(const CQVMess& other) {
   return *this;
 }
 
-CQVMess* CQVMess::Start(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2) {
+CQVMess* CQVMess::Start(QVULONG ulUser, QVULONG ulLevel, QV_ELF_CONST QVWCHAR* pName1,
+                        QV_ELF_CONST QVWCHAR* pName2) {
   void* memory = qvp::GlobalAllocate(sizeof(CQVMess));
   if (memory == nullptr) return nullptr;
   return new (memory) CQVMess(ulUser, ulLevel, pName1, pName2);
@@ -164,8 +165,8 @@ void CQVMess::Print() {
   m_pMessStruct = nullptr;
 }
 
-CQVMess* QV_STDCALL StartCQVMess(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1,
-                                 const QVWCHAR* pName2) {
+CQVMess* QV_STDCALL StartCQVMess(QVULONG ulUser, QVULONG ulLevel, QV_ELF_CONST QVWCHAR* pName1,
+                                 QV_ELF_CONST QVWCHAR* pName2) {
   return CQVMess::Start(ulUser, ulLevel, pName1, pName2);
 }
 

@@ -9,6 +9,10 @@
 #include <OrboDaredi/OrboDarediExport.h>
 #include <OrboDaredi/QVTypes.h>
 
+// The library's layouts whatever #pragma pack a host has in effect (8: the
+// Windows compilers' default; no field here is aligned to more).
+#pragma pack(push, 8)
+
 // One record per name pair; the pair is told apart by its two pointers.
 struct tagQVMessStruct {
   const QVWCHAR* pName1;
@@ -42,14 +46,14 @@ class QV_EXPORT CQVMessung {
   CQVMessung& operator=(const CQVMessung& other);
 
   // Sets all slots to null without releasing anything (first process attach).
-  static void Init();
+  static void QV_CDECL Init();
   // Releases every table and nulls its slot, without the lock (last detach).
-  static void Term();
+  static void QV_CDECL Term();
   // The user's table (slot 0 for users of 500 or more), created on first
   // use; null only when a new table cannot be allocated.
-  static CQVMessung* GetMessObject(QVULONG ulUser);
+  static CQVMessung* QV_CDECL GetMessObject(QVULONG ulUser);
   // Releases the user's table, if any. Not while timers of the user run.
-  static void DeleteMessObject(QVULONG ulUser);
+  static void QV_CDECL DeleteMessObject(QVULONG ulUser);
 
   QVLONG m_lDepth;
   tagQVMessStruct m_aMess[kRecords];
@@ -67,7 +71,7 @@ class QV_EXPORT CQVMess {
   // Starts timing the pair (name1, name2) on the channel (user, level); does
   // nothing at all if that channel is not active now. The names must stay
   // valid until the report of the user's table has been printed.
-  CQVMess(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2);
+  CQVMess(QVULONG ulUser, QVULONG ulLevel, QV_ELF_CONST QVWCHAR* pName1, QV_ELF_CONST QVWCHAR* pName2);
   // Stops the timer, records its time and, when it was the user's last
   // running timer, prints and releases the table.
   ~CQVMess();
@@ -79,9 +83,22 @@ class QV_EXPORT CQVMess {
   CQVMess(const CQVMess&) = delete;
 
   // A new timer on the heap; null only when it cannot be allocated.
-  static CQVMess* Start(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2);
+  static CQVMess* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, QV_ELF_CONST QVWCHAR* pName1,
+                                 QV_ELF_CONST QVWCHAR* pName2);
   // Stops and frees a timer made by Start; null does nothing. Always null.
-  static CQVMess* Stop(CQVMess* pMess);
+  static CQVMess* QV_CDECL Stop(CQVMess* pMess);
+
+#if QV_HOST_ADAPTERS
+  // Constant names, string literals among them (see QV_HOST_ADAPTERS):
+  // member templates, which the class's export does not cover.
+  template <typename Unit>
+  CQVMess(QVULONG ulUser, QVULONG ulLevel, const Unit* pName1, const Unit* pName2)
+      : CQVMess(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2)) {}
+  template <typename Unit>
+  static CQVMess* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, const Unit* pName1, const Unit* pName2) {
+    return Start(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2));
+  }
+#endif
 
  private:
   eFindStuctRet FindMessStruct(QVULONG* pulIndex);
@@ -100,8 +117,19 @@ class QV_EXPORT CQVMess {
 
 // CQVMess::Start under a plain name, with the standard calling convention.
 extern "C" QV_PLAIN_EXPORT CQVMess* QV_STDCALL StartCQVMess(QVULONG ulUser, QVULONG ulLevel,
-                                                           const QVWCHAR* pName1, const QVWCHAR* pName2);
+                                                           QV_ELF_CONST QVWCHAR* pName1,
+                                                           QV_ELF_CONST QVWCHAR* pName2);
 // CQVMess::Stop under a plain name; always 0.
 extern "C" QV_PLAIN_EXPORT QVLONG QV_STDCALL StopCQVMess(CQVMess* pMess);
+
+#if QV_HOST_ADAPTERS
+// Constant names (see QV_HOST_ADAPTERS).
+template <typename Unit>
+inline CQVMess* StartCQVMess(QVULONG ulUser, QVULONG ulLevel, const Unit* pName1, const Unit* pName2) {
+  return StartCQVMess(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2));
+}
+#endif
+
+#pragma pack(pop)
 
 #endif

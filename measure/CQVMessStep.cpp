@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <OrboDaredi/OssirU.h>
 #include <OrboDaredi/zadavud.h>
@@ -100,25 +101,25 @@ class StepLine {
 // and count, and the stop's decision to report it, happens under the
 // step-timer registry lock. The tables of users 1 to 499 belong to one
 // thread at a time and take no lock.
+// The lock is held through a CLock, never CCritSec::Lock: of zadavud the
+// library calls only what every product's zadavud.dll exports (the CCritSec
+// and CLock constructors and destructors, the stopwatches).
 class SharedSlotLock {
  public:
-  explicit SharedSlotLock(uint32_t user) : m_bShared(qvmeasure::SlotOf(user) == 0) {
-    if (m_bShared) qvframe::g_csMessSteps.Lock();
-  }
-  ~SharedSlotLock() {
-    if (m_bShared) qvframe::g_csMessSteps.Unlock();
+  explicit SharedSlotLock(uint32_t user) {
+    if (qvmeasure::SlotOf(user) == 0) m_hold.emplace(qvframe::g_csMessSteps);
   }
   SharedSlotLock(const SharedSlotLock&) = delete;
   SharedSlotLock& operator=(const SharedSlotLock&) = delete;
 
  private:
-  const bool m_bShared;
+  std::optional<CLock> m_hold;
 };
 
 }  // namespace
 
 // The destructor and operator= of an inactive step look at its flag first.
-CQVMessStep::CQVMessStep(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+CQVMessStep::CQVMessStep(QVULONG ulUser, QVULONG ulLevel, QV_ELF_CONST QVWCHAR* pName1, QV_ELF_CONST QVWCHAR* pName2,
                          QVULONG ulValue)
     : m_ulLevel(ulLevel), m_ulUser(ulUser), m_bActive(0) {
   struct Active {
@@ -205,7 +206,8 @@ CQVMessStep& CQVMessStep::operator=(const CQVMessStep& other) {
   return *this;
 }
 
-CQVMessStep* CQVMessStep::Start(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+CQVMessStep* CQVMessStep::Start(QVULONG ulUser, QVULONG ulLevel, QV_ELF_CONST QVWCHAR* pName1,
+                                 QV_ELF_CONST QVWCHAR* pName2,
                                 QVULONG ulValue) {
   void* memory = qvp::GlobalAllocate(sizeof(CQVMessStep));
   if (memory == nullptr) return nullptr;

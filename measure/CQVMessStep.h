@@ -8,6 +8,10 @@
 #include <OrboDaredi/OrboDarediExport.h>
 #include <OrboDaredi/QVTypes.h>
 
+// The library's layouts whatever #pragma pack a host has in effect (8: the
+// Windows compilers' default; no field here is aligned to more).
+#pragma pack(push, 8)
+
 // One record per finished step, written when the step stops.
 struct tagQVMessStep {
   const QVWCHAR* pName1;
@@ -34,14 +38,14 @@ class QV_EXPORT CQVMessSteps {
   CQVMessSteps& operator=(const CQVMessSteps& other);
 
   // Sets all slots to null without releasing anything (first process attach).
-  static void Init();
+  static void QV_CDECL Init();
   // Releases every table and nulls its slot, without the lock (last detach).
-  static void Term();
+  static void QV_CDECL Term();
   // The user's table (slot 0 for users of 500 or more), created on first
   // use; null only when a new table cannot be allocated.
-  static CQVMessSteps* GetMessObject(QVULONG ulUser);
+  static CQVMessSteps* QV_CDECL GetMessObject(QVULONG ulUser);
   // Releases the user's table, if any. Not while steps of the user run.
-  static void DeleteMessObject(QVULONG ulUser);
+  static void QV_CDECL DeleteMessObject(QVULONG ulUser);
 
   QVLONG m_lDepth;
   tagQVMessStep m_aMessStep[kRecords];
@@ -59,7 +63,7 @@ class QV_EXPORT CQVMessStep {
   // Starts the step (name1, name2, value) on the channel (user, level); does
   // nothing at all if that channel is not active now. value 0xFFFFFFFF
   // means no number. The names must stay valid until the report is printed.
-  CQVMessStep(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
+  CQVMessStep(QVULONG ulUser, QVULONG ulLevel, QV_ELF_CONST QVWCHAR* pName1, QV_ELF_CONST QVWCHAR* pName2,
               QVULONG ulValue = 0xFFFFFFFFu);
   // Stops the step, records it and, when it was the user's last running
   // step, prints the tree and releases the table.
@@ -70,10 +74,24 @@ class QV_EXPORT CQVMessStep {
   CQVMessStep(const CQVMessStep&) = delete;
 
   // A new step timer on the heap; null only when it cannot be allocated.
-  static CQVMessStep* Start(QVULONG ulUser, QVULONG ulLevel, const QVWCHAR* pName1, const QVWCHAR* pName2,
-                            QVULONG ulValue = 0xFFFFFFFFu);
+  static CQVMessStep* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, QV_ELF_CONST QVWCHAR* pName1,
+                                     QV_ELF_CONST QVWCHAR* pName2, QVULONG ulValue = 0xFFFFFFFFu);
   // Stops and frees a step made by Start; null does nothing. Always null.
-  static CQVMessStep* Stop(CQVMessStep* pStep);
+  static CQVMessStep* QV_CDECL Stop(CQVMessStep* pStep);
+
+#if QV_HOST_ADAPTERS
+  // Constant names, string literals among them (see QV_HOST_ADAPTERS):
+  // member templates, which the class's export does not cover.
+  template <typename Unit>
+  CQVMessStep(QVULONG ulUser, QVULONG ulLevel, const Unit* pName1, const Unit* pName2,
+              QVULONG ulValue = 0xFFFFFFFFu)
+      : CQVMessStep(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2), ulValue) {}
+  template <typename Unit>
+  static CQVMessStep* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, const Unit* pName1, const Unit* pName2,
+                                     QVULONG ulValue = 0xFFFFFFFFu) {
+    return Start(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2), ulValue);
+  }
+#endif
 
  private:
   void Print();
@@ -92,5 +110,7 @@ class QV_EXPORT CQVMessStep {
 
   friend struct CQVMessStepTestPeer;
 };
+
+#pragma pack(pop)
 
 #endif

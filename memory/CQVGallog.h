@@ -7,6 +7,10 @@
 #include <OrboDaredi/OrboDarediExport.h>
 #include <OrboDaredi/QVTypes.h>
 
+// The library's layouts whatever #pragma pack a host has in effect (8: the
+// Windows compilers' default; no field here is aligned to more).
+#pragma pack(push, 8)
+
 // An allocator object needs no lock: it only reads its page size. Blocks are
 // not tied to the object that made them; any object, or the free GFreeg,
 // may free them.
@@ -31,8 +35,10 @@ class QV_EXPORT CQVGallog {
 };
 
 // GAllog of the library-wide allocator, under the library-wide lock.
-QV_EXPORT void* GAllog(QVULONG ulSize);
+QV_EXPORT void* QV_CDECL GAllog(QVULONG ulSize);
 // GFreeg of the library-wide allocator, under the library-wide lock.
-QV_EXPORT void GFreeg(void* pBlock);
+QV_EXPORT void QV_CDECL GFreeg(void* pBlock);
+
+#pragma pack(pop)
 
 #endif

@@ -6,6 +6,10 @@
 
 #include <stdint.h>
 
+// The library's layouts whatever #pragma pack a host has in effect (8: the
+// Windows compilers' default; no field here is aligned to more).
+#pragma pack(push, 8)
+
 #if defined(_WIN32)
 // On Windows text is wchar_t (16 bits there) and GUID is the platform's own.
 typedef wchar_t QVWCHAR;
@@ -55,5 +59,7 @@ static_assert(sizeof(QVLONG) == 4 && sizeof(QVULONG) == 4 && sizeof(QVBOOL) == 4
               "the interface's integers have 32 bits on every target");
 static_assert(sizeof(QVWCHAR) == 2, "text is made of 16-bit code units");
 static_assert(sizeof(GUID) == 16, "GUID is a 16-byte record");
+
+#pragma pack(pop)
 
 #endif

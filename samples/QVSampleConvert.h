@@ -10,22 +10,58 @@
 
 // Float to 16-bit (times 32767, rounded half away from zero); gives the
 // number of clipped samples. May run in place.
-QV_EXPORT QVULONG QV_FloatToShort(const float* pSrc, int16_t* pDst, QVULONG ulCount);
+QV_EXPORT QVULONG QV_CDECL QV_FloatToShort(QV_ELF_CONST float* pSrc, int16_t* pDst, QVULONG ulCount);
 
 // Float times gain to 16-bit; gives the number of clipped samples and stores
 // the halved largest absolute output in *pulPeak (also for a count of 0).
-QV_EXPORT QVULONG QV_FadeFloatToShort(const float* pSrc, int16_t* pDst, QVULONG ulCount, float fGain,
-                                       QVULONG* pulPeak);
+QV_EXPORT QVULONG QV_CDECL QV_FadeFloatToShort(QV_ELF_CONST float* pSrc, int16_t* pDst, QVULONG ulCount,
+                                                float fGain, QVULONG* pulPeak);
 
 // 16-bit times gain (Q14 fixed point, wrapping, no saturation) to 16-bit;
 // gives the largest absolute output. May run in place.
-QV_EXPORT QVULONG QV_FadeShort(const int16_t* pSrc, int16_t* pDst, QVULONG ulCount, float fGain);
+QV_EXPORT QVULONG QV_CDECL QV_FadeShort(QV_ELF_CONST int16_t* pSrc, int16_t* pDst, QVULONG ulCount, float fGain);
 
 // 16-bit to float (times 2^-15). The buffers must not overlap.
-QV_EXPORT void QV_ShortToFloat(const int16_t* pSrc, float* pDst, QVULONG ulCount);
+QV_EXPORT void QV_CDECL QV_ShortToFloat(QV_ELF_CONST int16_t* pSrc, float* pDst, QVULONG ulCount);
 
 // 16-bit to float times gain; gives the largest absolute output times
 // 16384, rounded half up. The buffers must not overlap.
-QV_EXPORT QVULONG QV_FadeShortToFloat(const int16_t* pSrc, float* pDst, QVULONG ulCount, float fGain);
+QV_EXPORT QVULONG QV_CDECL QV_FadeShortToFloat(QV_ELF_CONST int16_t* pSrc, float* pDst, QVULONG ulCount, float fGain);
+
+#if QV_HOST_ADAPTERS
+// Constant sources, and uint32_t peaks where QVULONG is unsigned long: the
+// exported functions above do the work (see QV_HOST_ADAPTERS).
+template <typename Sample>
+inline QVULONG QV_CDECL QV_FloatToShort(const Sample* pSrc, int16_t* pDst, QVULONG ulCount) {
+  return QV_FloatToShort(const_cast<float*>(pSrc), pDst, ulCount);
+}
+template <typename Sample>
+inline QVULONG QV_CDECL QV_FadeFloatToShort(const Sample* pSrc, int16_t* pDst, QVULONG ulCount, float fGain,
+                                            QVULONG* pulPeak) {
+  return QV_FadeFloatToShort(const_cast<float*>(pSrc), pDst, ulCount, fGain, pulPeak);
+}
+// The peak passes through a QVULONG of its own: the caller's word is a
+// uint32_t object, which the library must not store to as another type.
+template <typename Sample>
+inline QVULONG QV_CDECL QV_FadeFloatToShort(const Sample* pSrc, int16_t* pDst, QVULONG ulCount, float fGain,
+                                            uint32_t* pulPeak) {
+  QVULONG ulPeak = 0;
+  const QVULONG ulClipped = QV_FadeFloatToShort(const_cast<float*>(pSrc), pDst, ulCount, fGain, &ulPeak);
+  *pulPeak = ulPeak;
+  return ulClipped;
+}
+template <typename Sample>
+inline QVULONG QV_CDECL QV_FadeShort(const Sample* pSrc, int16_t* pDst, QVULONG ulCount, float fGain) {
+  return QV_FadeShort(const_cast<int16_t*>(pSrc), pDst, ulCount, fGain);
+}
+template <typename Sample>
+inline void QV_CDECL QV_ShortToFloat(const Sample* pSrc, float* pDst, QVULONG ulCount) {
+  QV_ShortToFloat(const_cast<int16_t*>(pSrc), pDst, ulCount);
+}
+template <typename Sample>
+inline QVULONG QV_CDECL QV_FadeShortToFloat(const Sample* pSrc, float* pDst, QVULONG ulCount, float fGain) {
+  return QV_FadeShortToFloat(const_cast<int16_t*>(pSrc), pDst, ulCount, fGain);
+}
+#endif
 
 #endif

@@ -71,11 +71,12 @@ ConvertPath ActiveConvertPath() {
 }  // namespace testonly
 }  // namespace qvsamples
 
-QVULONG QV_FloatToShort(const float* pSrc, int16_t* pDst, QVULONG ulCount) {
+QVULONG QV_FloatToShort(QV_ELF_CONST float* pSrc, int16_t* pDst, QVULONG ulCount) {
   return qvsamples::ActiveKernels().pfnFloatToShort(pSrc, pDst, ulCount);
 }
 
-QVULONG QV_FadeFloatToShort(const float* pSrc, int16_t* pDst, QVULONG ulCount, float fGain, QVULONG* pulPeak) {
+QVULONG QV_FadeFloatToShort(QV_ELF_CONST float* pSrc, int16_t* pDst, QVULONG ulCount, float fGain,
+                            QVULONG* pulPeak) {
   // The kernels write a uint32_t; QVULONG is unsigned long on Windows.
   uint32_t peak = 0;
   const uint32_t clipped = qvsamples::ActiveKernels().pfnFadeFloatToShort(pSrc, pDst, ulCount, fGain, &peak);
@@ -83,14 +84,14 @@ QVULONG QV_FadeFloatToShort(const float* pSrc, int16_t* pDst, QVULONG ulCount, f
   return clipped;
 }
 
-QVULONG QV_FadeShort(const int16_t* pSrc, int16_t* pDst, QVULONG ulCount, float fGain) {
+QVULONG QV_FadeShort(QV_ELF_CONST int16_t* pSrc, int16_t* pDst, QVULONG ulCount, float fGain) {
   return qvsamples::ActiveKernels().pfnFadeShort(pSrc, pDst, ulCount, fGain);
 }
 
-void QV_ShortToFloat(const int16_t* pSrc, float* pDst, QVULONG ulCount) {
+void QV_ShortToFloat(QV_ELF_CONST int16_t* pSrc, float* pDst, QVULONG ulCount) {
   qvsamples::ActiveKernels().pfnShortToFloat(pSrc, pDst, ulCount);
 }
 
-QVULONG QV_FadeShortToFloat(const int16_t* pSrc, float* pDst, QVULONG ulCount, float fGain) {
+QVULONG QV_FadeShortToFloat(QV_ELF_CONST int16_t* pSrc, float* pDst, QVULONG ulCount, float fGain) {
   return qvsamples::ActiveKernels().pfnFadeShortToFloat(pSrc, pDst, ulCount, fGain);
 }

@@ -55,8 +55,8 @@ void PrintElement(uint32_t ulUserId, uint32_t ulLevel, uint32_t value, uint32_t 
 
 }  // namespace
 
-void QVDisplayVector(const QVWCHAR* pCaption, QVULONG ulUserId, QVULONG ulLevel, const void* pData, QVULONG ulCount,
-                     QVULONG ulFormat, QVULONG ulSize) {
+void QVDisplayVector(QV_ELF_CONST QVWCHAR* pCaption, QVULONG ulUserId, QVULONG ulLevel, const void* pData,
+                     QVULONG ulCount, QVULONG ulFormat, QVULONG ulSize) {
   // The caption is data, never a format: a '%' in it prints as it stands.
   wPrintf(ulUserId, ulLevel, QV_T("%s"), pCaption);
   const bool bValid = ulFormat >= 1 && ulFormat <= 3 && ulSize >= 1 && ulSize <= 3;

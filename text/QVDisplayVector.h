@@ -9,7 +9,16 @@
 
 // Prints the caption, every element (format 1 hex, 2 decimal, 3 binary;
 // size 1 32-bit, 2 16-bit, 3 8-bit), then "\r\n": count + 2 wPrintf calls.
-QV_EXPORT void QVDisplayVector(const QVWCHAR* pCaption, QVULONG ulUserId, QVULONG ulLevel, const void* pData,
-                               QVULONG ulCount, QVULONG ulFormat, QVULONG ulSize);
+QV_EXPORT void QV_CDECL QVDisplayVector(QV_ELF_CONST QVWCHAR* pCaption, QVULONG ulUserId, QVULONG ulLevel,
+                                        const void* pData, QVULONG ulCount, QVULONG ulFormat, QVULONG ulSize);
+
+#if QV_HOST_ADAPTERS
+// A constant caption (see QV_HOST_ADAPTERS).
+template <typename Unit>
+inline void QV_CDECL QVDisplayVector(const Unit* pCaption, QVULONG ulUserId, QVULONG ulLevel, const void* pData,
+                                     QVULONG ulCount, QVULONG ulFormat, QVULONG ulSize) {
+  QVDisplayVector(const_cast<QVWCHAR*>(pCaption), ulUserId, ulLevel, pData, ulCount, ulFormat, ulSize);
+}
+#endif
 
 #endif

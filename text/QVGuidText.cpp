@@ -39,7 +39,7 @@ void QV_GUIDToA(const GUID& guid, QVWCHAR* pText) {
   pText[36] = 0;
 }
 
-void QV_AToGUID(GUID& guid, const QVWCHAR* pText) {
+void QV_AToGUID(GUID& guid, QV_ELF_CONST QVWCHAR* pText) {
   uint32_t value[11];
   // Positions below `known` hold no zero. It grows only as far as the next
   // field's start, so the text is never read beyond its terminating zero; a

@@ -7,9 +7,17 @@
 #include <OrboDaredi/QVTypes.h>
 
 // Writes "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" and a zero: 37 code units.
-QV_EXPORT void QV_GUIDToA(const GUID& guid, QVWCHAR* pText);
+QV_EXPORT void QV_CDECL QV_GUIDToA(const GUID& guid, QVWCHAR* pText);
 
 // Reads the eleven fields from their fixed positions; assigns every field.
-QV_EXPORT void QV_AToGUID(GUID& guid, const QVWCHAR* pText);
+QV_EXPORT void QV_CDECL QV_AToGUID(GUID& guid, QV_ELF_CONST QVWCHAR* pText);
+
+#if QV_HOST_ADAPTERS
+// Constant text (see QV_HOST_ADAPTERS).
+template <typename Unit>
+inline void QV_CDECL QV_AToGUID(GUID& guid, const Unit* pText) {
+  QV_AToGUID(guid, const_cast<QVWCHAR*>(pText));
+}
+#endif
 
 #endif

@@ -20,13 +20,13 @@ const QVWCHAR* FinalZero(const QVWCHAR* pList) {
 
 }  // namespace
 
-QVULONG QV_MStrlen(const QVWCHAR* pList) {
+QVULONG QV_MStrlen(QV_ELF_CONST QVWCHAR* pList) {
   if (pList == nullptr) return 0xFFFFFFFFu;
   // Code units before the final zero, minus one: the empty list wraps to all ones.
   return static_cast<uint32_t>(FinalZero(pList) - pList) - 1u;
 }
 
-QVWCHAR* QV_MStrcpy(QVWCHAR* pDst, const QVWCHAR* pSrc) {
+QVWCHAR* QV_MStrcpy(QVWCHAR* pDst, QV_ELF_CONST QVWCHAR* pSrc) {
   // Nothing to read from or to write to: the destination comes back as given.
   if (pDst == nullptr || pSrc == nullptr) return pDst;
   const std::size_t units = static_cast<std::size_t>(FinalZero(pSrc) - pSrc) + 1;
@@ -35,7 +35,7 @@ QVWCHAR* QV_MStrcpy(QVWCHAR* pDst, const QVWCHAR* pSrc) {
   return pDst + units;
 }
 
-const QVWCHAR* QV_MStrFind(const QVWCHAR* pList, const QVWCHAR* pPattern) {
+QV_ELF_CONST QVWCHAR* QV_MStrFind(QV_ELF_CONST QVWCHAR* pList, QV_ELF_CONST QVWCHAR* pPattern) {
   if (pList == nullptr || pPattern == nullptr) return nullptr;
   const QVWCHAR* pEntry = pList;
   while (*pEntry != 0) {
@@ -49,7 +49,9 @@ const QVWCHAR* QV_MStrFind(const QVWCHAR* pList, const QVWCHAR* pPattern) {
       if (*e != kAnyOne && wanted != kAnyOne && *e != wanted) break;
       if (wanted != 0) ++p;
     }
-    if (*e == 0) return pEntry;
+    // The entry as a pointer of the list's own type: plain on Windows, where
+    // the list's pointer is plain too.
+    if (*e == 0) return pList + (pEntry - pList);
     while (*e != 0) ++e;
     pEntry = e + 1;
   }

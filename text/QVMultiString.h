@@ -9,13 +9,30 @@
 #include <OrboDaredi/QVTypes.h>
 
 // The list's size in code units minus 2; 0xFFFFFFFF for null and for the empty list.
-QV_EXPORT QVULONG QV_MStrlen(const QVWCHAR* pList);
+QV_EXPORT QVULONG QV_CDECL QV_MStrlen(QV_ELF_CONST QVWCHAR* pList);
 
 // Copies the list with its final zero; gives the destination just past it.
-QV_EXPORT QVWCHAR* QV_MStrcpy(QVWCHAR* pDst, const QVWCHAR* pSrc);
+QV_EXPORT QVWCHAR* QV_CDECL QV_MStrcpy(QVWCHAR* pDst, QV_ELF_CONST QVWCHAR* pSrc);
 
 // The first entry that matches the pattern position by position, '*' on
 // either side standing for any one character; null when none does.
-QV_EXPORT const QVWCHAR* QV_MStrFind(const QVWCHAR* pList, const QVWCHAR* pPattern);
+QV_EXPORT QV_ELF_CONST QVWCHAR* QV_CDECL QV_MStrFind(QV_ELF_CONST QVWCHAR* pList, QV_ELF_CONST QVWCHAR* pPattern);
+
+#if QV_HOST_ADAPTERS
+// Constant lists and patterns (see QV_HOST_ADAPTERS). A constant list gives
+// a constant entry, as it does on every target.
+template <typename Unit>
+inline QVULONG QV_CDECL QV_MStrlen(const Unit* pList) {
+  return QV_MStrlen(const_cast<QVWCHAR*>(pList));
+}
+template <typename Unit>
+inline QVWCHAR* QV_CDECL QV_MStrcpy(QVWCHAR* pDst, const Unit* pSrc) {
+  return QV_MStrcpy(pDst, const_cast<QVWCHAR*>(pSrc));
+}
+template <typename ListUnit, typename PatternUnit>
+inline ListUnit* QV_CDECL QV_MStrFind(ListUnit* pList, const PatternUnit* pPattern) {
+  return QV_MStrFind(const_cast<QVWCHAR*>(pList), const_cast<QVWCHAR*>(pPattern));
+}
+#endif
 
 #endif

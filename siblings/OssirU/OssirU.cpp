@@ -42,11 +42,11 @@ struct ModuleLifetime {
 
 }  // namespace
 
-int32_t Is_wPrintf_User_Level_Active(uint32_t user, uint32_t level) {
+int32_t Is_wPrintf_User_Level_Active(QVULONG user, QVULONG level) {
   return ossiru::IsActive(user, level) ? 1 : 0;
 }
 
-void wPrintf(uint32_t user, uint32_t level, const QVWCHAR* format, ...) {
+void wPrintf(QVULONG user, QVULONG level, const QVWCHAR* format, ...) {
   if (format == nullptr) return;
   // On the stack up to 511 code units; a longer text moves to the heap whole.
   qvp::WideTextBuffer text;

@@ -9,7 +9,10 @@
 #include <OrboDaredi/QVTypes.h>
 
 // Non-zero when output for this user and level is wanted. Lock-free.
-OSSIRU_API int32_t Is_wPrintf_User_Level_Active(uint32_t user, uint32_t level);
+// The user and level are unsigned 32-bit values in the interface's own type
+// (QVULONG: unsigned long on Windows, as the product family declares them);
+// the result is a 32-bit int.
+OSSIRU_API int32_t QV_CDECL Is_wPrintf_User_Level_Active(QVULONG user, QVULONG level);
 
 // Formats with the Windows wide printf conventions (%s is a 16-bit string,
 // %d and %ld are 32 bits, %lf a double) and hands the whole text of the call
@@ -42,28 +45,28 @@ OSSIRU_API int32_t Is_wPrintf_User_Level_Active(uint32_t user, uint32_t level);
 // source-list display are fine there. An exception that the sink throws
 // reaches the caller of wPrintf when the caller handed its text over itself
 // (a nested text included); an exception for a queued text is dropped.
-OSSIRU_API void wPrintf(uint32_t user, uint32_t level, const QVWCHAR* format, ...);
+OSSIRU_API void QV_CDECL wPrintf(QVULONG user, QVULONG level, const QVWCHAR* format, ...);
 
 // Receives every text that wPrintf formats, with its pair.
-typedef void (*OssirU_Sink)(void* context, uint32_t user, uint32_t level, const QVWCHAR* text);
+typedef void(QV_CDECL* OssirU_Sink)(void* context, uint32_t user, uint32_t level, const QVWCHAR* text);
 
 // Replaces the sink; null restores the default (UTF-8 on standard error on
 // Linux, the debugger output on Windows). It waits, without a limit, until
 // no other thread is in the sink (not when a sink calls it); once it
 // returns, the old sink is no longer called, and texts still waiting have
 // gone to the new one.
-OSSIRU_API void OssirU_SetSink(OssirU_Sink sink, void* context);
+OSSIRU_API void QV_CDECL OssirU_SetSink(OssirU_Sink sink, void* context);
 
 // Switches one pair on (active non-zero) or off. Every pair starts off,
 // except those that OSSIRU_ACTIVE names when the library loads: a
 // comma-separated list of USER:LEVEL items, each side a number, a range A-B
 // or *.
-OSSIRU_API void OssirU_SetActive(uint32_t user, uint32_t level, int32_t active);
+OSSIRU_API void QV_CDECL OssirU_SetActive(uint32_t user, uint32_t level, int32_t active);
 
 // Switches every pair of users userFirst..userLast and levels
 // levelFirst..levelLast (inclusive) on or off; later calls override earlier
 // ones. Gives 0 and changes nothing for an empty range, else 1.
-OSSIRU_API int32_t OssirU_SetActiveRange(uint32_t userFirst, uint32_t userLast, uint32_t levelFirst,
-                                         uint32_t levelLast, int32_t active);
+OSSIRU_API int32_t QV_CDECL OssirU_SetActiveRange(uint32_t userFirst, uint32_t userLast, uint32_t levelFirst,
+                                                  uint32_t levelLast, int32_t active);
 
 #endif

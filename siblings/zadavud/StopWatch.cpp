@@ -28,7 +28,7 @@ Slot* OpenSlot(uint32_t handle) {
 
 }  // namespace
 
-uint32_t OpenStopWatch() {
+QVULONG OpenStopWatch() {
   const uint32_t first = g_hint.fetch_add(1, std::memory_order_relaxed);
   for (uint32_t probe = 0; probe < kCount; ++probe) {
     const uint32_t index = (first + probe) % kCount;
@@ -42,7 +42,7 @@ uint32_t OpenStopWatch() {
   return 0;
 }
 
-double StopWatch(uint32_t handle, uint32_t mode) {
+double StopWatch(QVULONG handle, QVULONG mode) {
   Slot* slot = OpenSlot(handle);
   if (slot == nullptr) return 0.0;
   if (mode == 1) {
@@ -57,7 +57,7 @@ double StopWatch(uint32_t handle, uint32_t mode) {
   return 0.0;
 }
 
-void CloseStopWatch(uint32_t handle) {
+void CloseStopWatch(QVULONG handle) {
   if (handle == 0 || handle > kCount) return;
   g_slots[handle - 1].open.store(0, std::memory_order_release);
 }

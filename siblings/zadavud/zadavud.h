@@ -5,6 +5,11 @@
 #include <stdint.h>
 
 #include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVTypes.h>
+
+// The library's layouts whatever #pragma pack a host has in effect (8: the
+// Windows compilers' default; no field here is aligned to more).
+#pragma pack(push, 8)
 
 // A re-entrant critical section: the thread that holds it may take it again
 // and keeps it until it has released it as often as it took it.
@@ -46,16 +51,21 @@ class ZADAVUD_API CLock {
 // once all of them are open.
 #define ZADAVUD_STOPWATCH_COUNT 4096u
 
+// The handles and modes are unsigned 32-bit values in the interface's own
+// type (QVULONG: unsigned long on Windows, as the product family declares them).
+
 // Opens a stopwatch; gives its handle (1 to ZADAVUD_STOPWATCH_COUNT), or 0
 // when every stopwatch is open. Lock-free; safe from any thread.
-ZADAVUD_API uint32_t OpenStopWatch();
+ZADAVUD_API QVULONG QV_CDECL OpenStopWatch();
 
 // Mode 1 starts the measurement and gives 0.0. Mode 2 gives the milliseconds
 // elapsed since mode 1, from a monotonic clock (0.0 if mode 1 never ran).
 // A handle that is not open, or any other mode, gives 0.0 and changes nothing.
-ZADAVUD_API double StopWatch(uint32_t handle, uint32_t mode);
+ZADAVUD_API double QV_CDECL StopWatch(QVULONG handle, QVULONG mode);
 
 // Releases an open handle; any other value is ignored.
-ZADAVUD_API void CloseStopWatch(uint32_t handle);
+ZADAVUD_API void QV_CDECL CloseStopWatch(QVULONG handle);
+
+#pragma pack(pop)
 
 #endif

@@ -6,9 +6,10 @@
 // library made from the names it asks for (OrboDaredi.def here), as a host
 // built against some other copy of the headers would.
 unsigned long QV_GetCRC1615(void* pData, unsigned long ulLength);  // deliberately not const void*
-unsigned long QV_MStrlen(const wchar_t* pList);                   // as the library declares it
+unsigned long QV_MStrlen(wchar_t* pList);                         // as the library declares it
 
 int main() {
   char digits[] = "123456789";
-  return QV_GetCRC1615(digits, 9) == 0x0D2831C3u && QV_MStrlen(L"a\0") == 1 ? 0 : 1;
+  wchar_t list[] = L"a\0";
+  return QV_GetCRC1615(digits, 9) == 0x0D2831C3u && QV_MStrlen(list) == 1 ? 0 : 1;
 }
