@@ -1,42 +1,53 @@
 # Fails when one of the three libraries imports from another of them anything
-# beyond the sibling services that OrboDaredi is built on: the channel's
-# Is_wPrintf_User_Level_Active and wPrintf, and zadavud's CCritSec, CLock,
-# OpenStopWatch, StopWatch and CloseStopWatch. A product's own sibling DLLs
-# provide exactly these; an import beyond them (a data table, a control
-# function) keeps OrboDaredi from loading against them at all.
+# but the sibling services that OrboDaredi is built on, each named exactly:
+# the CCritSec and CLock constructors and destructors, OpenStopWatch,
+# StopWatch and CloseStopWatch of zadavud, Is_wPrintf_User_Level_Active and
+# wPrintf of OssirU, in the interface's own types. A product's own sibling
+# DLLs provide exactly these; any other import (another CCritSec member, a
+# stopwatch call in unsigned int where the product declares unsigned long)
+# finds no export there, and OrboDaredi does not load at all.
 #
 # Shared objects: a library's undefined dynamic symbols that another of the
-# three defines (nm -D).
-# cmake -DLIBRARIES="a.so;b.so;c.so" [-DNM=nm] -P CheckSiblingImports.cmake
-# Windows DLLs: the PE import table's entries from the other two DLLs.
+# three defines (nm -D), demangled.
+# cmake -DLIBRARIES="a.so;b.so;c.so" [-DNM=nm] [-DCXXFILT=c++filt] -P CheckSiblingImports.cmake
+# mingw-w64 DLLs: the PE import table's entries from the other two DLLs, demangled.
 # cmake -DLIBRARIES="a.dll;b.dll;c.dll" -DOBJDUMP=... -DCXXFILT=... -P CheckSiblingImports.cmake
+# DLLs of the MSVC ABI: the same entries, in their raw decoration.
+# cmake -DLIBRARIES="a.dll;b.dll;c.dll" -DREADOBJ=llvm-readobj -P CheckSiblingImports.cmake
 
 cmake_policy(VERSION 3.25)
 
-# Allowed, by the demangled name up to its argument list.
-set(_allowed_functions
-  Is_wPrintf_User_Level_Active wPrintf OpenStopWatch StopWatch CloseStopWatch)
-set(_allowed_classes CCritSec CLock)
-
-# _out: the demangled name without its argument list.
-function(_orbo_base_name name out)
-  string(REGEX REPLACE "\\(.*$" "" _base "${name}")
-  set(${out} "${_base}" PARENT_SCOPE)
-endfunction()
-
-function(_orbo_allowed name out)
-  _orbo_base_name("${name}" _base)
-  set(_ok OFF)
-  if(_base IN_LIST _allowed_functions)
-    set(_ok ON)
-  endif()
-  foreach(_class IN LISTS _allowed_classes)
-    if(_base MATCHES "^${_class}::")
-      set(_ok ON)
-    endif()
-  endforeach()
-  set(${out} ${_ok} PARENT_SCOPE)
-endfunction()
+# The allowed entries, one form per kind of binary.
+set(_allowed_elf
+  "CCritSec::CCritSec()"
+  "CCritSec::~CCritSec()"
+  "CLock::CLock(CCritSec&)"
+  "CLock::~CLock()"
+  "OpenStopWatch()"
+  "StopWatch(unsigned int, unsigned int)"
+  "CloseStopWatch(unsigned int)"
+  "Is_wPrintf_User_Level_Active(unsigned int, unsigned int)"
+  "wPrintf(unsigned int, unsigned int, char16_t const*, ...)")
+set(_allowed_mingw
+  "CCritSec::CCritSec()"
+  "CCritSec::~CCritSec()"
+  "CLock::CLock(CCritSec&)"
+  "CLock::~CLock()"
+  "OpenStopWatch()"
+  "StopWatch(unsigned long, unsigned long)"
+  "CloseStopWatch(unsigned long)"
+  "Is_wPrintf_User_Level_Active(unsigned long, unsigned long)"
+  "wPrintf(unsigned long, unsigned long, wchar_t const*, ...)")
+set(_allowed_msvc
+  "??0CCritSec@@QAE@XZ"
+  "??1CCritSec@@QAE@XZ"
+  "??0CLock@@QAE@AAVCCritSec@@@Z"
+  "??1CLock@@QAE@XZ"
+  "?OpenStopWatch@@YAKXZ"
+  "?StopWatch@@YANKK@Z"
+  "?CloseStopWatch@@YAXK@Z"
+  "?Is_wPrintf_User_Level_Active@@YAHKK@Z"
+  "?wPrintf@@YAXKKPB_WZZ")
 
 # _out: the names nm prints for one library (--defined-only or --undefined-only).
 function(_orbo_nm library which out)
@@ -57,8 +68,8 @@ function(_orbo_nm library which out)
   set(${out} ${_names} PARENT_SCOPE)
 endfunction()
 
-# _out: "DLL|name" for every entry of the PE import table.
-function(_orbo_pe_imports library out)
+# _out: "dll|name" for every entry of the PE import table (objdump -p).
+function(_orbo_objdump_imports library out)
   execute_process(COMMAND ${OBJDUMP} -p ${library} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
   if(NOT _rc EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} failed on ${library}")
@@ -78,9 +89,33 @@ function(_orbo_pe_imports library out)
   set(${out} ${_entries} PARENT_SCOPE)
 endfunction()
 
+# _out: "dll|name" for every entry of the PE import table (llvm-readobj).
+function(_orbo_readobj_imports library out)
+  execute_process(COMMAND ${READOBJ} --coff-imports ${library} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "${READOBJ} --coff-imports failed on ${library}")
+  endif()
+  string(REPLACE "\n" ";" _lines "${_dump}")
+  set(_dll "")
+  set(_entries)
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "^ *Name: (.+)$")
+      string(TOLOWER "${CMAKE_MATCH_1}" _dll)
+    elseif(_line MATCHES "^ *}")
+      set(_dll "")
+    elseif(NOT _dll STREQUAL "" AND _line MATCHES "^ *Symbol: ([^ ]+) \\(")
+      list(APPEND _entries "${_dll}|${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(${out} ${_entries} PARENT_SCOPE)
+endfunction()
+
 function(_orbo_demangle names out)
   set(_result)
   if(names)
+    if(NOT CXXFILT)
+      set(CXXFILT c++filt)
+    endif()
     execute_process(COMMAND ${CXXFILT} --no-strip-underscore ${names}
       OUTPUT_VARIABLE _text RESULT_VARIABLE _rc)
     if(NOT _rc EQUAL 0)
@@ -92,9 +127,10 @@ function(_orbo_demangle names out)
   set(${out} ${_result} PARENT_SCOPE)
 endfunction()
 
-set(_wrong)
-set(_seen 0)
-if(OBJDUMP)
+# _out: the entries that each library imports from the other two, as
+# "library: name" in the form of the allowed lists.
+set(_imports)
+if(OBJDUMP OR READOBJ)
   set(_dlls)
   foreach(_library IN LISTS LIBRARIES)
     get_filename_component(_name "${_library}" NAME)
@@ -103,27 +139,36 @@ if(OBJDUMP)
   endforeach()
   foreach(_library IN LISTS LIBRARIES)
     get_filename_component(_self "${_library}" NAME)
-    _orbo_pe_imports("${_library}" _entries)
-    set(_mangled)
+    if(READOBJ)
+      _orbo_readobj_imports("${_library}" _entries)
+    else()
+      _orbo_objdump_imports("${_library}" _entries)
+    endif()
+    set(_names)
     foreach(_entry IN LISTS _entries)
       string(REPLACE "|" ";" _parts "${_entry}")
       list(GET _parts 0 _dll)
       list(GET _parts 1 _symbol)
       if(_dll IN_LIST _dlls)
-        # A stdcall or fastcall suffix is no part of the C++ name.
-        string(REGEX REPLACE "@[0-9]+$" "" _symbol "${_symbol}")
-        list(APPEND _mangled "${_symbol}")
+        if(NOT READOBJ)
+          # A stdcall or fastcall suffix is no part of the C++ name.
+          string(REGEX REPLACE "@[0-9]+$" "" _symbol "${_symbol}")
+        endif()
+        list(APPEND _names "${_symbol}")
       endif()
     endforeach()
-    _orbo_demangle("${_mangled}" _names)
+    if(NOT READOBJ)
+      _orbo_demangle("${_names}" _names)
+    endif()
     foreach(_name IN LISTS _names)
-      math(EXPR _seen "${_seen} + 1")
-      _orbo_allowed("${_name}" _ok)
-      if(NOT _ok)
-        list(APPEND _wrong "${_self}: ${_name}")
-      endif()
+      list(APPEND _imports "${_self}|${_name}")
     endforeach()
   endforeach()
+  if(READOBJ)
+    set(_allowed ${_allowed_msvc})
+  else()
+    set(_allowed ${_allowed_mingw})
+  endif()
 else()
   list(LENGTH LIBRARIES _n)
   math(EXPR _last "${_n} - 1")
@@ -146,26 +191,33 @@ else()
         endif()
       endforeach()
     endforeach()
-    if(NOT CXXFILT)
-      set(CXXFILT c++filt)
-    endif()
     _orbo_demangle("${_from_siblings}" _names)
     foreach(_name IN LISTS _names)
-      math(EXPR _seen "${_seen} + 1")
-      _orbo_allowed("${_name}" _ok)
-      if(NOT _ok)
-        list(APPEND _wrong "${_self}: ${_name}")
-      endif()
+      list(APPEND _imports "${_self}|${_name}")
     endforeach()
   endforeach()
+  set(_allowed ${_allowed_elf})
 endif()
+
+set(_wrong)
+list(LENGTH _imports _seen)
+foreach(_import IN LISTS _imports)
+  string(REPLACE "|" ";" _parts "${_import}")
+  list(GET _parts 0 _self)
+  list(GET _parts 1 _name)
+  if(NOT _name IN_LIST _allowed)
+    list(APPEND _wrong "${_self}: ${_name}")
+  endif()
+endforeach()
 
 if(_wrong)
   list(JOIN _wrong "\n  " _w)
-  message(FATAL_ERROR "imports from a sibling beyond the services OrboDaredi is built on:\n  ${_w}")
+  list(JOIN _allowed "\n  " _a)
+  message(FATAL_ERROR "imports from a sibling beyond the services OrboDaredi is built on:\n  ${_w}\n"
+    "allowed, exactly:\n  ${_a}")
 endif()
 # OrboDaredi needs its siblings: none found means the tables were not read.
 if(_seen EQUAL 0)
   message(FATAL_ERROR "no sibling import found in ${LIBRARIES}")
 endif()
-message(STATUS "sibling imports: ${_seen}, all among the named services")
+message(STATUS "sibling imports: ${_seen}, each one of the named services")
