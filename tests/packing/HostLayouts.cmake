@@ -1,0 +1,15 @@
+# The four readings of the public headers that packed_host.cpp compares:
+# HostLayouts.cpp compiled without a #pragma pack and under pack(1), (2)
+# and (4), added to the host TARGET.
+# orbo_add_host_layouts(target)
+function(orbo_add_host_layouts target)
+  foreach(_pack 0 1 2 4)
+    set(_layouts ${target}_layouts_pack${_pack})
+    add_library(${_layouts} OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/HostLayouts.cpp)
+    target_compile_definitions(${_layouts} PRIVATE ORBO_HOST_PACK=${_pack})
+    target_link_libraries(${_layouts} PRIVATE OrboDaredi)
+    orbo_target_defaults(${_layouts})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${_layouts}>)
+  endforeach()
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+endfunction()
