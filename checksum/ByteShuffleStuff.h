@@ -17,12 +17,11 @@ class QV_EXPORT ByteShuffleStuff {
   // Exchanges bits 0-7 with bits 8-15 of each of ulCount words, in place.
   static void QV_CDECL SwapUpperBytes(QVULONG* pWords, QVULONG ulCount);
 #if QV_HOST_ADAPTERS
-  // The same for words of another unsigned 32-bit type (uint32_t, where
-  // QVULONG is unsigned long; see QV_HOST_ADAPTERS). The library reaches
-  // the words through a type that may alias any of them.
-  template <typename Word>
-  static void QV_CDECL SwapUpperBytes(Word* pWords, QVULONG ulCount) {
-    static_assert(sizeof(Word) == 4 && static_cast<Word>(-1) > 0, "the words are unsigned 32-bit values");
+  // The same for uint32_t words, where QVULONG is unsigned long (see
+  // QV_HOST_ADAPTERS). The library reaches the words through a type that
+  // may alias either.
+  template <typename Word = uint32_t>
+  static void QV_CDECL SwapUpperBytes(qvhost::Ptr<Word> pWords, QVULONG ulCount) {
     SwapUpperBytes(reinterpret_cast<QVULONG*>(pWords), ulCount);
   }
 #endif

@@ -91,11 +91,12 @@ class QV_EXPORT CQVMess {
 #if QV_HOST_ADAPTERS
   // Constant names, string literals among them (see QV_HOST_ADAPTERS):
   // member templates, which the class's export does not cover.
-  template <typename Unit>
-  CQVMess(QVULONG ulUser, QVULONG ulLevel, const Unit* pName1, const Unit* pName2)
+  template <typename Unit = QVWCHAR>
+  CQVMess(QVULONG ulUser, QVULONG ulLevel, qvhost::ConstPtr<Unit> pName1, qvhost::ConstPtr<Unit> pName2)
       : CQVMess(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2)) {}
-  template <typename Unit>
-  static CQVMess* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, const Unit* pName1, const Unit* pName2) {
+  template <typename Unit = QVWCHAR>
+  static CQVMess* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, qvhost::ConstPtr<Unit> pName1,
+                                 qvhost::ConstPtr<Unit> pName2) {
     return Start(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2));
   }
 #endif
@@ -124,8 +125,9 @@ extern "C" QV_PLAIN_EXPORT QVLONG QV_STDCALL StopCQVMess(CQVMess* pMess);
 
 #if QV_HOST_ADAPTERS
 // Constant names (see QV_HOST_ADAPTERS).
-template <typename Unit>
-inline CQVMess* StartCQVMess(QVULONG ulUser, QVULONG ulLevel, const Unit* pName1, const Unit* pName2) {
+template <typename Unit = QVWCHAR>
+inline CQVMess* StartCQVMess(QVULONG ulUser, QVULONG ulLevel, qvhost::ConstPtr<Unit> pName1,
+                             qvhost::ConstPtr<Unit> pName2) {
   return StartCQVMess(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2));
 }
 #endif

@@ -82,13 +82,13 @@ class QV_EXPORT CQVMessStep {
 #if QV_HOST_ADAPTERS
   // Constant names, string literals among them (see QV_HOST_ADAPTERS):
   // member templates, which the class's export does not cover.
-  template <typename Unit>
-  CQVMessStep(QVULONG ulUser, QVULONG ulLevel, const Unit* pName1, const Unit* pName2,
+  template <typename Unit = QVWCHAR>
+  CQVMessStep(QVULONG ulUser, QVULONG ulLevel, qvhost::ConstPtr<Unit> pName1, qvhost::ConstPtr<Unit> pName2,
               QVULONG ulValue = 0xFFFFFFFFu)
       : CQVMessStep(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2), ulValue) {}
-  template <typename Unit>
-  static CQVMessStep* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, const Unit* pName1, const Unit* pName2,
-                                     QVULONG ulValue = 0xFFFFFFFFu) {
+  template <typename Unit = QVWCHAR>
+  static CQVMessStep* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, qvhost::ConstPtr<Unit> pName1,
+                                     qvhost::ConstPtr<Unit> pName2, QVULONG ulValue = 0xFFFFFFFFu) {
     return Start(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2), ulValue);
   }
 #endif

@@ -81,14 +81,30 @@
 // since its first release and keeps it. QV_HOST_ADAPTERS is 1 where they
 // are plain: the headers then add inline overloads that take constant
 // pointers (string literals, const buffers) and, where unsigned long is not
-// uint32_t, uint32_t words. Being inline templates or plain inline
-// functions of no class, they add no export.
+// uint32_t, uint32_t words. They are inline templates, which the classes'
+// exports do not cover, so they add no export.
 #if defined(_WIN32)
 #define QV_ELF_CONST
 #define QV_HOST_ADAPTERS 1
 #else
 #define QV_ELF_CONST const
 #define QV_HOST_ADAPTERS 0
+#endif
+
+#if QV_HOST_ADAPTERS && defined(__cplusplus)
+namespace qvhost {
+// T, where a template argument is never deduced: an overload written as
+// template <typename T = X> f(qvhost::ConstPtr<T>) takes exactly const X*,
+// and on a tie (a null pointer, say) the exported non-template f wins.
+template <typename T>
+struct NotDeduced {
+  typedef T Type;
+};
+template <typename T>
+using Ptr = typename NotDeduced<T>::Type*;
+template <typename T>
+using ConstPtr = const typename NotDeduced<T>::Type*;
+}  // namespace qvhost
 #endif
 
 #endif

@@ -31,35 +31,35 @@ QV_EXPORT QVULONG QV_CDECL QV_FadeShortToFloat(QV_ELF_CONST int16_t* pSrc, float
 #if QV_HOST_ADAPTERS
 // Constant sources, and uint32_t peaks where QVULONG is unsigned long: the
 // exported functions above do the work (see QV_HOST_ADAPTERS).
-template <typename Sample>
-inline QVULONG QV_CDECL QV_FloatToShort(const Sample* pSrc, int16_t* pDst, QVULONG ulCount) {
+template <typename Sample = float>
+inline QVULONG QV_CDECL QV_FloatToShort(qvhost::ConstPtr<Sample> pSrc, int16_t* pDst, QVULONG ulCount) {
   return QV_FloatToShort(const_cast<float*>(pSrc), pDst, ulCount);
 }
-template <typename Sample>
-inline QVULONG QV_CDECL QV_FadeFloatToShort(const Sample* pSrc, int16_t* pDst, QVULONG ulCount, float fGain,
-                                            QVULONG* pulPeak) {
+template <typename Sample = float>
+inline QVULONG QV_CDECL QV_FadeFloatToShort(qvhost::ConstPtr<Sample> pSrc, int16_t* pDst, QVULONG ulCount,
+                                            float fGain, QVULONG* pulPeak) {
   return QV_FadeFloatToShort(const_cast<float*>(pSrc), pDst, ulCount, fGain, pulPeak);
 }
 // The peak passes through a QVULONG of its own: the caller's word is a
 // uint32_t object, which the library must not store to as another type.
-template <typename Sample>
-inline QVULONG QV_CDECL QV_FadeFloatToShort(const Sample* pSrc, int16_t* pDst, QVULONG ulCount, float fGain,
-                                            uint32_t* pulPeak) {
+template <typename Sample = float>
+inline QVULONG QV_CDECL QV_FadeFloatToShort(qvhost::ConstPtr<Sample> pSrc, int16_t* pDst, QVULONG ulCount,
+                                            float fGain, uint32_t* pulPeak) {
   QVULONG ulPeak = 0;
   const QVULONG ulClipped = QV_FadeFloatToShort(const_cast<float*>(pSrc), pDst, ulCount, fGain, &ulPeak);
   *pulPeak = ulPeak;
   return ulClipped;
 }
-template <typename Sample>
-inline QVULONG QV_CDECL QV_FadeShort(const Sample* pSrc, int16_t* pDst, QVULONG ulCount, float fGain) {
+template <typename Sample = int16_t>
+inline QVULONG QV_CDECL QV_FadeShort(qvhost::ConstPtr<Sample> pSrc, int16_t* pDst, QVULONG ulCount, float fGain) {
   return QV_FadeShort(const_cast<int16_t*>(pSrc), pDst, ulCount, fGain);
 }
-template <typename Sample>
-inline void QV_CDECL QV_ShortToFloat(const Sample* pSrc, float* pDst, QVULONG ulCount) {
+template <typename Sample = int16_t>
+inline void QV_CDECL QV_ShortToFloat(qvhost::ConstPtr<Sample> pSrc, float* pDst, QVULONG ulCount) {
   QV_ShortToFloat(const_cast<int16_t*>(pSrc), pDst, ulCount);
 }
-template <typename Sample>
-inline QVULONG QV_CDECL QV_FadeShortToFloat(const Sample* pSrc, float* pDst, QVULONG ulCount, float fGain) {
+template <typename Sample = int16_t>
+inline QVULONG QV_CDECL QV_FadeShortToFloat(qvhost::ConstPtr<Sample> pSrc, float* pDst, QVULONG ulCount, float fGain) {
   return QV_FadeShortToFloat(const_cast<int16_t*>(pSrc), pDst, ulCount, fGain);
 }
 #endif

@@ -14,9 +14,9 @@ QV_EXPORT void QV_CDECL QVDisplayVector(QV_ELF_CONST QVWCHAR* pCaption, QVULONG 
 
 #if QV_HOST_ADAPTERS
 // A constant caption (see QV_HOST_ADAPTERS).
-template <typename Unit>
-inline void QV_CDECL QVDisplayVector(const Unit* pCaption, QVULONG ulUserId, QVULONG ulLevel, const void* pData,
-                                     QVULONG ulCount, QVULONG ulFormat, QVULONG ulSize) {
+template <typename Unit = QVWCHAR>
+inline void QV_CDECL QVDisplayVector(qvhost::ConstPtr<Unit> pCaption, QVULONG ulUserId, QVULONG ulLevel,
+                                     const void* pData, QVULONG ulCount, QVULONG ulFormat, QVULONG ulSize) {
   QVDisplayVector(const_cast<QVWCHAR*>(pCaption), ulUserId, ulLevel, pData, ulCount, ulFormat, ulSize);
 }
 #endif

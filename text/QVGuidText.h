@@ -14,8 +14,8 @@ QV_EXPORT void QV_CDECL QV_AToGUID(GUID& guid, QV_ELF_CONST QVWCHAR* pText);
 
 #if QV_HOST_ADAPTERS
 // Constant text (see QV_HOST_ADAPTERS).
-template <typename Unit>
-inline void QV_CDECL QV_AToGUID(GUID& guid, const Unit* pText) {
+template <typename Unit = QVWCHAR>
+inline void QV_CDECL QV_AToGUID(GUID& guid, qvhost::ConstPtr<Unit> pText) {
   QV_AToGUID(guid, const_cast<QVWCHAR*>(pText));
 }
 #endif

@@ -19,18 +19,18 @@ QV_EXPORT QVWCHAR* QV_CDECL QV_MStrcpy(QVWCHAR* pDst, QV_ELF_CONST QVWCHAR* pSrc
 QV_EXPORT QV_ELF_CONST QVWCHAR* QV_CDECL QV_MStrFind(QV_ELF_CONST QVWCHAR* pList, QV_ELF_CONST QVWCHAR* pPattern);
 
 #if QV_HOST_ADAPTERS
-// Constant lists and patterns (see QV_HOST_ADAPTERS). A constant list gives
-// a constant entry, as it does on every target.
-template <typename Unit>
-inline QVULONG QV_CDECL QV_MStrlen(const Unit* pList) {
+// Constant lists and patterns (see QV_HOST_ADAPTERS); they give a constant
+// entry, as every call does on Linux.
+template <typename Unit = QVWCHAR>
+inline QVULONG QV_CDECL QV_MStrlen(qvhost::ConstPtr<Unit> pList) {
   return QV_MStrlen(const_cast<QVWCHAR*>(pList));
 }
-template <typename Unit>
-inline QVWCHAR* QV_CDECL QV_MStrcpy(QVWCHAR* pDst, const Unit* pSrc) {
+template <typename Unit = QVWCHAR>
+inline QVWCHAR* QV_CDECL QV_MStrcpy(QVWCHAR* pDst, qvhost::ConstPtr<Unit> pSrc) {
   return QV_MStrcpy(pDst, const_cast<QVWCHAR*>(pSrc));
 }
-template <typename ListUnit, typename PatternUnit>
-inline ListUnit* QV_CDECL QV_MStrFind(ListUnit* pList, const PatternUnit* pPattern) {
+template <typename Unit = QVWCHAR>
+inline const QVWCHAR* QV_CDECL QV_MStrFind(qvhost::ConstPtr<Unit> pList, qvhost::ConstPtr<Unit> pPattern) {
   return QV_MStrFind(const_cast<QVWCHAR*>(pList), const_cast<QVWCHAR*>(pPattern));
 }
 #endif
