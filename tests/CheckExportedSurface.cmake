@@ -4,6 +4,10 @@
 # cmake -DLIBRARY=... -DEXPECTED_DIR=... [-DNM=nm] -P CheckExportedSurface.cmake
 # A Windows DLL: its export table instead (see cmake/CheckPeExports.cmake)
 # cmake -DLIBRARY=x.dll -DEXPECTED_DIR=... -DOBJDUMP=... -DCXXFILT=... -P CheckExportedSurface.cmake
+# WINDOWS_NAMES, a file of "ELF name => Windows name" lines, replaces the
+# listed entries whose Windows declarations differ.
+cmake_policy(VERSION 3.25)
+
 if(OBJDUMP)
   include(${CMAKE_CURRENT_LIST_DIR}/../cmake/CheckPeExports.cmake)
 else()
@@ -39,6 +43,25 @@ foreach(_file IN LISTS _lists)
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES _expected)
+
+if(WINDOWS_NAMES)
+  file(STRINGS ${WINDOWS_NAMES} _renames)
+  foreach(_rename IN LISTS _renames)
+    if(_rename MATCHES "^#" OR _rename STREQUAL "")
+      continue()
+    endif()
+    if(NOT _rename MATCHES "^(.+) => (.+)$")
+      message(FATAL_ERROR "${WINDOWS_NAMES}: not \"ELF name => Windows name\": ${_rename}")
+    endif()
+    set(_elf "${CMAKE_MATCH_1}")
+    set(_windows "${CMAKE_MATCH_2}")
+    if(NOT _elf IN_LIST _expected)
+      message(FATAL_ERROR "${WINDOWS_NAMES}: ${_elf} is in no list of ${EXPECTED_DIR}")
+    endif()
+    list(REMOVE_ITEM _expected "${_elf}")
+    list(APPEND _expected "${_windows}")
+  endforeach()
+endif()
 
 set(_missing ${_expected})
 list(REMOVE_ITEM _missing ${_actual})

@@ -434,6 +434,11 @@ bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
 
 using SampleConvertFastPath = ConvertPathTest;
 
+// The exported converter itself: on Windows its name also stands for the
+// header's inline overloads.
+QVULONG (*const kExportedFadeFloatToShort)(QV_ELF_CONST float*, int16_t*, QVULONG, float,
+                                           QVULONG*) = QV_FadeFloatToShort;
+
 // Runs a float-to-16-bit converter (fast, via the exported entry) and its
 // reference on the same buffers, out of place and in place, and compares every
 // byte of the buffers and the results.
@@ -490,7 +495,7 @@ TEST_P(SampleConvertFastPath, FloatToShortMatchesTheReference) {
 
 TEST_P(SampleConvertFastPath, FadeFloatToShortMatchesTheReference) {
   for (float fGain : TestGains()) {
-    CompareFloatToShort("FadeFloatToShort", fGain, QV_FadeFloatToShort, qvsamples::reference::FadeFloatToShort);
+    CompareFloatToShort("FadeFloatToShort", fGain, kExportedFadeFloatToShort, qvsamples::reference::FadeFloatToShort);
     if (HasFatalFailure()) return;
   }
 }
@@ -503,7 +508,7 @@ TEST_P(SampleConvertFastPath, ExactScalesMatchTheReferenceWhereRoundingControlIs
     ~IgnoredForTheTest() { qvsamples::testonly::IgnoreRoundingControl(false); }
   } ignored;
   for (float fGain : {1.0f, -1.0f, 0.5f, 0.0f, 65536.0f}) {
-    CompareFloatToShort("FadeFloatToShort", fGain, QV_FadeFloatToShort, qvsamples::reference::FadeFloatToShort);
+    CompareFloatToShort("FadeFloatToShort", fGain, kExportedFadeFloatToShort, qvsamples::reference::FadeFloatToShort);
     if (HasFatalFailure()) return;
   }
 }
