@@ -91,13 +91,14 @@ class QV_EXPORT CQVMess {
 #if QV_HOST_ADAPTERS
   // Constant names, string literals among them (see QV_HOST_ADAPTERS):
   // member templates, which the class's export does not cover.
-  template <typename Unit = QVWCHAR>
-  CQVMess(QVULONG ulUser, QVULONG ulLevel, qvhost::ConstPtr<Unit> pName1, qvhost::ConstPtr<Unit> pName2)
-      : CQVMess(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2)) {}
-  template <typename Unit = QVWCHAR>
-  static CQVMess* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, qvhost::ConstPtr<Unit> pName1,
-                                 qvhost::ConstPtr<Unit> pName2) {
-    return Start(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2));
+  template <typename Name1, typename Name2, qvhost::IfReads<Name1, QVWCHAR> = 0,
+            qvhost::IfReads<Name2, QVWCHAR> = 0>
+  CQVMess(QVULONG ulUser, QVULONG ulLevel, Name1 pName1, Name2 pName2)
+      : CQVMess(ulUser, ulLevel, qvhost::Plain<QVWCHAR>(pName1), qvhost::Plain<QVWCHAR>(pName2)) {}
+  template <typename Name1, typename Name2, qvhost::IfReads<Name1, QVWCHAR> = 0,
+            qvhost::IfReads<Name2, QVWCHAR> = 0>
+  static CQVMess* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, Name1 pName1, Name2 pName2) {
+    return Start(ulUser, ulLevel, qvhost::Plain<QVWCHAR>(pName1), qvhost::Plain<QVWCHAR>(pName2));
   }
 #endif
 
@@ -125,10 +126,10 @@ extern "C" QV_PLAIN_EXPORT QVLONG QV_STDCALL StopCQVMess(CQVMess* pMess);
 
 #if QV_HOST_ADAPTERS
 // Constant names (see QV_HOST_ADAPTERS).
-template <typename Unit = QVWCHAR>
-inline CQVMess* StartCQVMess(QVULONG ulUser, QVULONG ulLevel, qvhost::ConstPtr<Unit> pName1,
-                             qvhost::ConstPtr<Unit> pName2) {
-  return StartCQVMess(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2));
+template <typename Name1, typename Name2, qvhost::IfReads<Name1, QVWCHAR> = 0,
+          qvhost::IfReads<Name2, QVWCHAR> = 0>
+inline CQVMess* StartCQVMess(QVULONG ulUser, QVULONG ulLevel, Name1 pName1, Name2 pName2) {
+  return StartCQVMess(ulUser, ulLevel, qvhost::Plain<QVWCHAR>(pName1), qvhost::Plain<QVWCHAR>(pName2));
 }
 #endif
 

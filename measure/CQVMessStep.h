@@ -82,14 +82,15 @@ class QV_EXPORT CQVMessStep {
 #if QV_HOST_ADAPTERS
   // Constant names, string literals among them (see QV_HOST_ADAPTERS):
   // member templates, which the class's export does not cover.
-  template <typename Unit = QVWCHAR>
-  CQVMessStep(QVULONG ulUser, QVULONG ulLevel, qvhost::ConstPtr<Unit> pName1, qvhost::ConstPtr<Unit> pName2,
-              QVULONG ulValue = 0xFFFFFFFFu)
-      : CQVMessStep(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2), ulValue) {}
-  template <typename Unit = QVWCHAR>
-  static CQVMessStep* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, qvhost::ConstPtr<Unit> pName1,
-                                     qvhost::ConstPtr<Unit> pName2, QVULONG ulValue = 0xFFFFFFFFu) {
-    return Start(ulUser, ulLevel, const_cast<QVWCHAR*>(pName1), const_cast<QVWCHAR*>(pName2), ulValue);
+  template <typename Name1, typename Name2, qvhost::IfReads<Name1, QVWCHAR> = 0,
+            qvhost::IfReads<Name2, QVWCHAR> = 0>
+  CQVMessStep(QVULONG ulUser, QVULONG ulLevel, Name1 pName1, Name2 pName2, QVULONG ulValue = 0xFFFFFFFFu)
+      : CQVMessStep(ulUser, ulLevel, qvhost::Plain<QVWCHAR>(pName1), qvhost::Plain<QVWCHAR>(pName2), ulValue) {}
+  template <typename Name1, typename Name2, qvhost::IfReads<Name1, QVWCHAR> = 0,
+            qvhost::IfReads<Name2, QVWCHAR> = 0>
+  static CQVMessStep* QV_CDECL Start(QVULONG ulUser, QVULONG ulLevel, Name1 pName1, Name2 pName2,
+                                     QVULONG ulValue = 0xFFFFFFFFu) {
+    return Start(ulUser, ulLevel, qvhost::Plain<QVWCHAR>(pName1), qvhost::Plain<QVWCHAR>(pName2), ulValue);
   }
 #endif
 

@@ -31,36 +31,36 @@ QV_EXPORT QVULONG QV_CDECL QV_FadeShortToFloat(QV_ELF_CONST int16_t* pSrc, float
 #if QV_HOST_ADAPTERS
 // Constant sources, and uint32_t peaks where QVULONG is unsigned long: the
 // exported functions above do the work (see QV_HOST_ADAPTERS).
-template <typename Sample = float>
-inline QVULONG QV_CDECL QV_FloatToShort(qvhost::ConstPtr<Sample> pSrc, int16_t* pDst, QVULONG ulCount) {
-  return QV_FloatToShort(const_cast<float*>(pSrc), pDst, ulCount);
+template <typename Src, qvhost::IfReads<Src, float> = 0>
+inline QVULONG QV_CDECL QV_FloatToShort(Src pSrc, int16_t* pDst, QVULONG ulCount) {
+  return QV_FloatToShort(qvhost::Plain<float>(pSrc), pDst, ulCount);
 }
-template <typename Sample = float>
-inline QVULONG QV_CDECL QV_FadeFloatToShort(qvhost::ConstPtr<Sample> pSrc, int16_t* pDst, QVULONG ulCount,
-                                            float fGain, QVULONG* pulPeak) {
-  return QV_FadeFloatToShort(const_cast<float*>(pSrc), pDst, ulCount, fGain, pulPeak);
+template <typename Src, qvhost::IfReads<Src, float> = 0>
+inline QVULONG QV_CDECL QV_FadeFloatToShort(Src pSrc, int16_t* pDst, QVULONG ulCount, float fGain,
+                                            QVULONG* pulPeak) {
+  return QV_FadeFloatToShort(qvhost::Plain<float>(pSrc), pDst, ulCount, fGain, pulPeak);
 }
 // The peak passes through a QVULONG of its own: the caller's word is a
 // uint32_t object, which the library must not store to as another type.
-template <typename Sample = float>
-inline QVULONG QV_CDECL QV_FadeFloatToShort(qvhost::ConstPtr<Sample> pSrc, int16_t* pDst, QVULONG ulCount,
-                                            float fGain, uint32_t* pulPeak) {
+template <typename Src, qvhost::IfReads<Src, float> = 0>
+inline QVULONG QV_CDECL QV_FadeFloatToShort(Src pSrc, int16_t* pDst, QVULONG ulCount, float fGain,
+                                            uint32_t* pulPeak) {
   QVULONG ulPeak = 0;
-  const QVULONG ulClipped = QV_FadeFloatToShort(const_cast<float*>(pSrc), pDst, ulCount, fGain, &ulPeak);
+  const QVULONG ulClipped = QV_FadeFloatToShort(qvhost::Plain<float>(pSrc), pDst, ulCount, fGain, &ulPeak);
   *pulPeak = ulPeak;
   return ulClipped;
 }
-template <typename Sample = int16_t>
-inline QVULONG QV_CDECL QV_FadeShort(qvhost::ConstPtr<Sample> pSrc, int16_t* pDst, QVULONG ulCount, float fGain) {
-  return QV_FadeShort(const_cast<int16_t*>(pSrc), pDst, ulCount, fGain);
+template <typename Src, qvhost::IfReads<Src, int16_t> = 0>
+inline QVULONG QV_CDECL QV_FadeShort(Src pSrc, int16_t* pDst, QVULONG ulCount, float fGain) {
+  return QV_FadeShort(qvhost::Plain<int16_t>(pSrc), pDst, ulCount, fGain);
 }
-template <typename Sample = int16_t>
-inline void QV_CDECL QV_ShortToFloat(qvhost::ConstPtr<Sample> pSrc, float* pDst, QVULONG ulCount) {
-  QV_ShortToFloat(const_cast<int16_t*>(pSrc), pDst, ulCount);
+template <typename Src, qvhost::IfReads<Src, int16_t> = 0>
+inline void QV_CDECL QV_ShortToFloat(Src pSrc, float* pDst, QVULONG ulCount) {
+  QV_ShortToFloat(qvhost::Plain<int16_t>(pSrc), pDst, ulCount);
 }
-template <typename Sample = int16_t>
-inline QVULONG QV_CDECL QV_FadeShortToFloat(qvhost::ConstPtr<Sample> pSrc, float* pDst, QVULONG ulCount, float fGain) {
-  return QV_FadeShortToFloat(const_cast<int16_t*>(pSrc), pDst, ulCount, fGain);
+template <typename Src, qvhost::IfReads<Src, int16_t> = 0>
+inline QVULONG QV_CDECL QV_FadeShortToFloat(Src pSrc, float* pDst, QVULONG ulCount, float fGain) {
+  return QV_FadeShortToFloat(qvhost::Plain<int16_t>(pSrc), pDst, ulCount, fGain);
 }
 #endif
 

@@ -14,10 +14,10 @@ QV_EXPORT void QV_CDECL QVDisplayVector(QV_ELF_CONST QVWCHAR* pCaption, QVULONG 
 
 #if QV_HOST_ADAPTERS
 // A constant caption (see QV_HOST_ADAPTERS).
-template <typename Unit = QVWCHAR>
-inline void QV_CDECL QVDisplayVector(qvhost::ConstPtr<Unit> pCaption, QVULONG ulUserId, QVULONG ulLevel,
-                                     const void* pData, QVULONG ulCount, QVULONG ulFormat, QVULONG ulSize) {
-  QVDisplayVector(const_cast<QVWCHAR*>(pCaption), ulUserId, ulLevel, pData, ulCount, ulFormat, ulSize);
+template <typename Caption, qvhost::IfReads<Caption, QVWCHAR> = 0>
+inline void QV_CDECL QVDisplayVector(Caption pCaption, QVULONG ulUserId, QVULONG ulLevel, const void* pData,
+                                     QVULONG ulCount, QVULONG ulFormat, QVULONG ulSize) {
+  QVDisplayVector(qvhost::Plain<QVWCHAR>(pCaption), ulUserId, ulLevel, pData, ulCount, ulFormat, ulSize);
 }
 #endif
 

@@ -14,9 +14,9 @@ QV_EXPORT void QV_CDECL QV_AToGUID(GUID& guid, QV_ELF_CONST QVWCHAR* pText);
 
 #if QV_HOST_ADAPTERS
 // Constant text (see QV_HOST_ADAPTERS).
-template <typename Unit = QVWCHAR>
-inline void QV_CDECL QV_AToGUID(GUID& guid, qvhost::ConstPtr<Unit> pText) {
-  QV_AToGUID(guid, const_cast<QVWCHAR*>(pText));
+template <typename Text, qvhost::IfReads<Text, QVWCHAR> = 0>
+inline void QV_CDECL QV_AToGUID(GUID& guid, Text pText) {
+  QV_AToGUID(guid, qvhost::Plain<QVWCHAR>(pText));
 }
 #endif
 

@@ -21,17 +21,18 @@ QV_EXPORT QV_ELF_CONST QVWCHAR* QV_CDECL QV_MStrFind(QV_ELF_CONST QVWCHAR* pList
 #if QV_HOST_ADAPTERS
 // Constant lists and patterns (see QV_HOST_ADAPTERS); they give a constant
 // entry, as every call does on Linux.
-template <typename Unit = QVWCHAR>
-inline QVULONG QV_CDECL QV_MStrlen(qvhost::ConstPtr<Unit> pList) {
-  return QV_MStrlen(const_cast<QVWCHAR*>(pList));
+template <typename List, qvhost::IfReads<List, QVWCHAR> = 0>
+inline QVULONG QV_CDECL QV_MStrlen(List pList) {
+  return QV_MStrlen(qvhost::Plain<QVWCHAR>(pList));
 }
-template <typename Unit = QVWCHAR>
-inline QVWCHAR* QV_CDECL QV_MStrcpy(QVWCHAR* pDst, qvhost::ConstPtr<Unit> pSrc) {
-  return QV_MStrcpy(pDst, const_cast<QVWCHAR*>(pSrc));
+template <typename Src, qvhost::IfReads<Src, QVWCHAR> = 0>
+inline QVWCHAR* QV_CDECL QV_MStrcpy(QVWCHAR* pDst, Src pSrc) {
+  return QV_MStrcpy(pDst, qvhost::Plain<QVWCHAR>(pSrc));
 }
-template <typename Unit = QVWCHAR>
-inline const QVWCHAR* QV_CDECL QV_MStrFind(qvhost::ConstPtr<Unit> pList, qvhost::ConstPtr<Unit> pPattern) {
-  return QV_MStrFind(const_cast<QVWCHAR*>(pList), const_cast<QVWCHAR*>(pPattern));
+template <typename List, typename Pattern, qvhost::IfReads<List, QVWCHAR> = 0,
+          qvhost::IfReads<Pattern, QVWCHAR> = 0>
+inline const QVWCHAR* QV_CDECL QV_MStrFind(List pList, Pattern pPattern) {
+  return QV_MStrFind(qvhost::Plain<QVWCHAR>(pList), qvhost::Plain<QVWCHAR>(pPattern));
 }
 #endif
 
