@@ -13,7 +13,9 @@ int main() {
   int sum = 0;
   vector.Reset();
   while (void* item = vector.Next()) sum += static_cast<int>(static_cast<int*>(item) - clips);
-  std::printf("%u items, index of clip 5: %u\n", vector.GetObjectCount(), vector.GetIndex(&clips[5]));
+  // QVULONG is unsigned long on Windows: %u wants the cast there.
+  std::printf("%u items, index of clip 5: %u\n", static_cast<unsigned>(vector.GetObjectCount()),
+              static_cast<unsigned>(vector.GetIndex(&clips[5])));
   // The vector owns its array, never the clips; nothing to free here.
   return vector.GetObjectCount() == 38 && sum == 39 * 40 / 2 - 1 ? 0 : 1;
 }
