@@ -8,7 +8,8 @@
 
 #include <stdint.h>
 #include <stdio.h>
-#include <string.h>
+
+#include "HostText.h"
 
 namespace {
 
@@ -22,26 +23,8 @@ void Check(bool ok, const char* what, int line) {
 }
 #define CHECK(condition) Check(static_cast<bool>(condition), #condition, __LINE__)
 
-bool Same(const QVWCHAR* a, const QVWCHAR* b) {
-  while (*a != 0 && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
-struct Captured {
-  unsigned calls;
-  QVWCHAR last[128];
-};
-
-void Capture(void* context, uint32_t, uint32_t, const QVWCHAR* text) {
-  Captured& c = *static_cast<Captured*>(context);
-  ++c.calls;
-  size_t i = 0;
-  for (; text[i] != 0 && i < 127; ++i) c.last[i] = text[i];
-  c.last[i] = 0;
-}
+using hosttext::Capture;
+using hosttext::Captured;
 
 void Timers() {
   const QVWCHAR constName[] = QV_T("const");
@@ -126,7 +109,7 @@ void Text() {
   QVDisplayVector(constCaption, 42, 1, bytes, 0, 1, 3);
   OssirU_SetSink(nullptr, nullptr);
   CHECK(captured.calls == 4 + 2);
-  CHECK(Same(captured.last, QV_T("\r\n")));
+  CHECK(hosttext::Same(captured.text, QV_T("bytes: 0A FF\r\ncaption\r\n")));
 }
 
 }  // namespace

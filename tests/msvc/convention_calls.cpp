@@ -9,6 +9,7 @@
 #include <OrboDaredi/OrboDaredi.h>
 
 #include "ConventionCalls.h"
+#include "HostText.h"
 
 // The private static member of the byte shuffle, as the test peers reach it.
 struct ByteShuffleStuffTestPeer {
@@ -21,28 +22,9 @@ ConventionCheck g_check;
 
 #define CHECK(condition) g_check(static_cast<bool>(condition), #condition, __LINE__)
 
-bool Same(const wchar_t* a, const wchar_t* b) {
-  while (*a != 0 && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
-struct Captured {
-  unsigned calls;
-  wchar_t text[256];
-};
-
-// The sink's type is __cdecl: a host of another default spells it too.
-void __cdecl Capture(void* context, uint32_t, uint32_t, const QVWCHAR* text) {
-  Captured& captured = *static_cast<Captured*>(context);
-  ++captured.calls;
-  unsigned used = 0;
-  while (captured.text[used] != 0) ++used;
-  while (*text != 0 && used < 255) captured.text[used++] = *text++;
-  captured.text[used] = 0;
-}
+using hosttext::Capture;
+using hosttext::Captured;
+using hosttext::Same;
 
 void Channel() {
   Captured captured = {};
