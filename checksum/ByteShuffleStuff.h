@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVHostArgs.h>
 #include <OrboDaredi/QVTypes.h>
 
 // The library's layouts whatever #pragma pack a host has in effect (8: the

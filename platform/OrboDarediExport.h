@@ -81,42 +81,14 @@
 // since its first release and keeps it. QV_HOST_ADAPTERS is 1 where they
 // are plain: the headers then add inline overloads that take constant
 // pointers (string literals, const buffers) and, where unsigned long is not
-// uint32_t, uint32_t words. They are inline templates, which the classes'
-// exports do not cover, so they add no export.
+// uint32_t, uint32_t words (QVHostArgs.h). They are inline templates,
+// which the classes' exports do not cover, so they add no export.
 #if defined(_WIN32)
 #define QV_ELF_CONST
 #define QV_HOST_ADAPTERS 1
 #else
 #define QV_ELF_CONST const
 #define QV_HOST_ADAPTERS 0
-#endif
-
-#if QV_HOST_ADAPTERS && defined(__cplusplus)
-#include <type_traits>
-
-namespace qvhost {
-// The overloads take each such argument as its own type A, enabled when A
-// converts to const T*: a string literal, a const buffer, a null pointer. A
-// call whose arguments are all plain pointers ties with the exported
-// function, and the exported non-template wins the tie.
-template <typename A, typename T>
-using IfReads = typename std::enable_if<std::is_convertible<A, const T*>::value, int>::type;
-
-// The argument as the exported function's plain pointer; it is only read.
-template <typename T, typename A>
-inline T* Plain(A argument) {
-  return const_cast<T*>(static_cast<const T*>(argument));
-}
-
-// T, where a template argument is never deduced: template <typename W = X>
-// f(qvhost::Ptr<W>) takes exactly X*.
-template <typename T>
-struct NotDeduced {
-  typedef T Type;
-};
-template <typename T>
-using Ptr = typename NotDeduced<T>::Type*;
-}  // namespace qvhost
 #endif
 
 #endif

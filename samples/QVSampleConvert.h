@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVHostArgs.h>
 #include <OrboDaredi/QVTypes.h>
 
 // Float to 16-bit (times 32767, rounded half away from zero); gives the

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVHostArgs.h>
 #include <OrboDaredi/QVTypes.h>
 
 // Prints the caption, every element (format 1 hex, 2 decimal, 3 binary;

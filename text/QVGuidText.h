@@ -4,6 +4,7 @@
 #define ORBODAREDI_QVGUIDTEXT_H
 
 #include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVHostArgs.h>
 #include <OrboDaredi/QVTypes.h>
 
 // Writes "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" and a zero: 37 code units.

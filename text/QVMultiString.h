@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVHostArgs.h>
 #include <OrboDaredi/QVTypes.h>
 
 // The list's size in code units minus 2; 0xFFFFFFFF for null and for the empty list.
