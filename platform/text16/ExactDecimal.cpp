@@ -11,22 +11,6 @@ namespace detail {
 
 namespace {
 
-// What the C runtime's fegetround gives for each direction. In the MSVC ABI
-// that runtime is ucrtbase.dll, whose values are its control-word constants
-// (_RC_UP 0x200, _RC_DOWN 0x100, _RC_CHOP 0x300), whatever the headers at
-// hand say: mingw-w64's, which the msvc lane compiles with, give FE_UPWARD
-// as 0x800 for their own runtime. Elsewhere the headers and the runtime
-// agree.
-#if defined(_MSC_VER)
-constexpr int kRuntimeUpward = 0x200;
-constexpr int kRuntimeDownward = 0x100;
-constexpr int kRuntimeTowardZero = 0x300;
-#else
-constexpr int kRuntimeUpward = FE_UPWARD;
-constexpr int kRuntimeDownward = FE_DOWNWARD;
-constexpr int kRuntimeTowardZero = FE_TOWARDZERO;
-#endif
-
 constexpr uint32_t kPow10[10] = {1u,      10u,      100u,      1000u,      10000u,
                                  100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
 constexpr uint32_t kChunk = 1000000000u;  // nine digits at a time
@@ -282,11 +266,22 @@ bool FixedDigitsInOneWord(const BinaryParts& parts, bool negative, std::size_t p
 }  // namespace
 
 RoundingMode CurrentRoundingMode() {
-  const int mode = std::fegetround();
-  if (mode == kRuntimeUpward) return RoundingMode::Upward;
-  if (mode == kRuntimeDownward) return RoundingMode::Downward;
-  if (mode == kRuntimeTowardZero) return RoundingMode::TowardZero;
-  return RoundingMode::ToNearest;
+  switch (std::fegetround()) {
+#ifdef FE_UPWARD
+    case FE_UPWARD:
+      return RoundingMode::Upward;
+#endif
+#ifdef FE_DOWNWARD
+    case FE_DOWNWARD:
+      return RoundingMode::Downward;
+#endif
+#ifdef FE_TOWARDZERO
+    case FE_TOWARDZERO:
+      return RoundingMode::TowardZero;
+#endif
+    default:
+      return RoundingMode::ToNearest;
+  }
 }
 
 void FixedDigits(double magnitude, bool negative, std::size_t precision, RoundingMode mode, DecimalDigits& out) {

@@ -1,29 +1,16 @@
-// The printf engine rounds its last digit in the direction that the host set
-// through its C runtime's fesetround: a host of the platform's compiler
-// passes ucrtbase's own values (its <fenv.h> gives FE_UPWARD as 0x200, where
-// the mingw-w64 headers that this lane compiles with say 0x800), and wPrintf
-// in OssirU.dll must read them back in those terms.
+// The printf engine in OssirU.dll rounds its last digit in the direction
+// that the host set through its C runtime's fesetround, in ucrtbase.dll's
+// own terms (FE_UPWARD 0x200 and its kin, as the platform's <fenv.h> and the
+// lane's give them; mingw-w64's own header says 0x800, which ucrtbase.dll
+// refuses).
 #include <OrboDaredi/OssirU.h>
 
 #include <fenv.h>
 #include <wchar.h>
-// As in the lane's other hosts, <windows.h> comes before HostChecks.h: with
-// it, mingw-w64's <stdio.h> defines printf inline over the runtime's
-// __stdio_common_vfprintf instead of naming a printf that ucrtbase lacks.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 #include "HostChecks.h"
 
 namespace {
-
-// ucrtbase's rounding directions, as the platform's <fenv.h> defines them.
-const int kUcrtToNearest = 0x000;
-const int kUcrtDownward = 0x100;
-const int kUcrtUpward = 0x200;
-const int kUcrtTowardZero = 0x300;
 
 struct RoundingCase {
   const char* direction;
@@ -33,11 +20,14 @@ struct RoundingCase {
   const wchar_t* digits;
 };
 
+static_assert(FE_UPWARD == 0x200 && FE_DOWNWARD == 0x100 && FE_TOWARDZERO == 0x300,
+              "ucrtbase.dll's rounding directions");
+
 const RoundingCase kCases[] = {
-    {"to nearest", kUcrtToNearest, L"0.1 -0.1 0.2 -0.2"},
-    {"upward", kUcrtUpward, L"0.2 -0.1 0.2 -0.1"},
-    {"downward", kUcrtDownward, L"0.1 -0.2 0.1 -0.2"},
-    {"toward zero", kUcrtTowardZero, L"0.1 -0.1 0.1 -0.1"},
+    {"to nearest", FE_TONEAREST, L"0.1 -0.1 0.2 -0.2"},
+    {"upward", FE_UPWARD, L"0.2 -0.1 0.2 -0.1"},
+    {"downward", FE_DOWNWARD, L"0.1 -0.2 0.1 -0.2"},
+    {"toward zero", FE_TOWARDZERO, L"0.1 -0.1 0.1 -0.1"},
 };
 
 wchar_t g_text[64];
@@ -57,7 +47,7 @@ int main() {
       printf("  rounding %s: \"%ls\", expected \"%ls\"\n", c.direction, g_text, c.digits);
     }
   }
-  fesetround(kUcrtToNearest);
+  fesetround(FE_TONEAREST);
   OssirU_SetSink(nullptr, nullptr);
   return hostcheck::Finish();
 }
