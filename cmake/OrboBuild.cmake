@@ -64,6 +64,10 @@ function(orbo_shared_library_defaults target)
   elseif(WIN32)
     # OrboDaredi.dll, not libOrboDaredi.dll; the import library keeps its lib prefix.
     set_target_properties(${target} PROPERTIES PREFIX "")
+    if(MINGW)
+      # Each DLL's own copy of libstdc++ gives its memory back at unload.
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/win32/MingwRuntimeRelease.cpp)
+    endif()
   endif()
 endfunction()
 
