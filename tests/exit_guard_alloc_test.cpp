@@ -1,14 +1,14 @@
 // A host whose static object allocates and frees guarded blocks from its
 // destructor, after main has returned. Built twice: linked to the shared
 // library (whose objects are then built before the host's), and loading it
-// with dlopen after the host's object was built, so that the library's own
-// static destructors run before the host's. In both, the exit-time blocks
-// must work and every freed block must really be unmapped; under ASan and
-// valgrind nothing may be used after its destruction or leak.
+// (dlopen, LoadLibrary) after the host's object was built. On POSIX the
+// loaded library's own static destructors then run before the host's. On
+// Windows a DLL detaches only after the program's exit list has run, so in
+// both builds the host's destructor runs while the library is still
+// attached. In all of them, the exit-time blocks must work and every freed
+// block must really be unmapped; under ASan and valgrind nothing may be
+// used after its destruction or leak.
 // Exit status 0 when all held, 1 with a message otherwise.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +16,17 @@
 
 #include <OrboDaredi/CQVGallog.h>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
 #ifdef ORBO_SHARED_LIBRARY_PATH
 #include <dlfcn.h>
+#endif
 #endif
 
 namespace {
@@ -33,9 +42,28 @@ const QVULONG kKeptSize = 5000;
 [[noreturn]] void Fail(const char* what, QVULONG size) {
   std::fprintf(stderr, "exit_guard_alloc: %s (block of %lu bytes)\n", what, static_cast<unsigned long>(size));
   std::fflush(stderr);
-  _exit(1);
+  std::_Exit(1);
 }
 
+#if defined(_WIN32)
+uintptr_t PageBytes() {
+  SYSTEM_INFO info;
+  ::GetSystemInfo(&info);
+  return info.dwPageSize;
+}
+
+// True when no page of [start, start + bytes) is reserved or committed: the
+// system describes the range as free regions only.
+bool NothingMapped(uintptr_t start, uintptr_t bytes) {
+  for (uintptr_t at = start; at < start + bytes;) {
+    MEMORY_BASIC_INFORMATION region = {};
+    if (::VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) != sizeof region) return false;
+    if (region.State != MEM_FREE || region.RegionSize == 0) return false;
+    at = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+  }
+  return true;
+}
+#else
 uintptr_t PageBytes() { return static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)); }
 
 // True when no page of [start, start + bytes) is mapped: mincore refuses a
@@ -47,6 +75,7 @@ bool NothingMapped(uintptr_t start, uintptr_t bytes) {
   }
   return true;
 }
+#endif
 
 // Frees a block and checks that its whole reservation, both guard pages
 // included, is gone.
@@ -89,7 +118,30 @@ AllocatesAtExit g_allocatesAtExit;
 }  // namespace
 
 int main() {
-#ifdef ORBO_SHARED_LIBRARY_PATH
+#if defined(ORBO_SHARED_LIBRARY_PATH) && defined(_WIN32)
+  // Loaded after g_allocatesAtExit was built, and never unloaded: the DLL
+  // detaches after the program's exit list has destroyed the host's object.
+  HMODULE library = ::LoadLibraryW(L"" ORBO_SHARED_LIBRARY_PATH);
+  if (library == nullptr) {
+    std::fprintf(stderr, "exit_guard_alloc: LoadLibrary failed (%lu)\n", static_cast<unsigned long>(::GetLastError()));
+    return 1;
+  }
+  // The exported free functions by their decorated names (QVULONG is
+  // unsigned long).
+#if defined(_MSC_VER)
+  const char* const allocateName = "?GAllog@@YAPAXK@Z";
+  const char* const releaseName = "?GFreeg@@YAXPAX@Z";
+#else
+  const char* const allocateName = "_Z6GAllogm";
+  const char* const releaseName = "_Z6GFreegPv";
+#endif
+  g_allocate = reinterpret_cast<AllocateFn>(reinterpret_cast<void*>(::GetProcAddress(library, allocateName)));
+  g_release = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(library, releaseName)));
+  if (g_allocate == nullptr || g_release == nullptr) {
+    std::fputs("exit_guard_alloc: the library does not export GAllog and GFreeg\n", stderr);
+    return 1;
+  }
+#elif defined(ORBO_SHARED_LIBRARY_PATH)
   // Loaded after g_allocatesAtExit was built, and never unloaded: the exit
   // sequence destroys the library's static objects before the host's.
   void* library = dlopen(ORBO_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);

@@ -1,6 +1,7 @@
 // OrboDaredi.dll loaded and unloaded as a host does: DllMain's notifications
 // prepare and release the registries, the plain-named functions are found
-// under their exact exported names, threads that come and go change nothing.
+// under their exact exported names, threads that come and go change nothing,
+// and repeated loads that use the guard allocator lose no memory.
 // This program links only the channel, not the library, so the DLL it loads
 // is the only copy in the process and really unloads.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -16,6 +17,7 @@
 
 #include <OrboDaredi/OssirU.h>
 #include "tests/support/ChannelCapture.h"
+#include "tests/support/HeapInUse.h"
 
 namespace {
 
@@ -110,6 +112,57 @@ TEST(WindowsModuleTest, UnloadWithARunningTimerAndLoadAgain) {
     ::operator delete(held);
   }
   EXPECT_EQ(Count(capture.All(), "Held"), 0u) << "the detach prints nothing";
+}
+
+// The guard allocator's seam keeps a table of its reservations in the
+// loaded module: each unload must give it back. The loader keeps a little of
+// its own per cycle, so the heap's growth over
+// cycles that use the allocator is compared with that over cycles that do not.
+// The walk counts the bytes asked for, without the heap's headers: a table
+// of two pointers kept by every cycle shows as 320 bytes over 40 cycles.
+void LoadAndUnload(bool useTheAllocator) {
+  typedef void* (*AllocateFn)(unsigned long);
+  typedef void (*FreeFn)(void*);
+#if defined(_MSC_VER)
+  const char* const allocateName = "?GAllog@@YAPAXK@Z";
+  const char* const releaseName = "?GFreeg@@YAXPAX@Z";
+#else
+  const char* const allocateName = "_Z6GAllogm";
+  const char* const releaseName = "_Z6GFreegPv";
+#endif
+  HMODULE module = ::LoadLibraryW(kLibrary);
+  ASSERT_NE(module, nullptr) << "LoadLibrary failed: " << ::GetLastError();
+  if (useTheAllocator) {
+    auto allocate = reinterpret_cast<AllocateFn>(reinterpret_cast<void*>(::GetProcAddress(module, allocateName)));
+    auto release = reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(module, releaseName)));
+    ASSERT_NE(allocate, nullptr) << allocateName;
+    ASSERT_NE(release, nullptr) << releaseName;
+    void* kept = allocate(100);
+    void* freed = allocate(5000);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(freed, nullptr);
+    release(freed);
+    release(kept);
+  }
+  ASSERT_TRUE(::FreeLibrary(module));
+  ASSERT_EQ(::GetModuleHandleW(kLibrary), nullptr) << "the DLL is unloaded";
+}
+
+// Signed: the heap may also shrink over a few cycles.
+long long HeapGrowthOver(int cycles, bool useTheAllocator) {
+  const std::size_t before = orbotest::HeapBytesInUse();
+  for (int i = 0; i < cycles; ++i) LoadAndUnload(useTheAllocator);
+  return static_cast<long long>(orbotest::HeapBytesInUse()) - static_cast<long long>(before);
+}
+
+TEST(WindowsModuleTest, RepeatedLoadsThatUseTheGuardAllocatorLoseNoMemory) {
+  constexpr int kCycles = 40;
+  LoadAndUnload(true);  // the first load's one-time costs
+  ASSERT_FALSE(HasFatalFailure());
+  const long long plain = HeapGrowthOver(kCycles, false);
+  const long long used = HeapGrowthOver(kCycles, true);
+  EXPECT_LE(used, plain + 64) << "plain cycles grew the heap by " << plain << " bytes, cycles with blocks by "
+                               << used;
 }
 
 }  // namespace
