@@ -9,6 +9,16 @@
 
 #include "platform/Platform.h"
 
+#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64))
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <cpuid.h>
+#include <immintrin.h>
+#include <windows.h>
+#define PLATFORM_TEST_WINDOWS_X86 1
+#endif
+
 namespace {
 
 using qvp::testonly::Fault;
@@ -177,6 +187,48 @@ TEST(PlatformCpuTest, FeaturesAgreeWithTheCompilersDetection) {
       {qvp::CpuFeature::VPCLMULQDQ,
        __builtin_cpu_supports("vpclmulqdq") != 0 && __builtin_cpu_supports("avx") != 0, "VPCLMULQDQ"},
       {qvp::CpuFeature::AVX512BW, __builtin_cpu_supports("avx512bw") != 0, "AVX512BW"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qvp::HasCpuFeature(c.feature), c.expected) << c.name;
+}
+#endif
+
+#if defined(PLATFORM_TEST_WINDOWS_X86)
+// XCR0's low half, through the compiler's intrinsic (the seam reads it with
+// asm); only where CPUID reports that the system has enabled XGETBV.
+__attribute__((target("xsave"))) unsigned ReadXcr0ThroughTheIntrinsic() {
+  return static_cast<unsigned>(_xgetbv(0));
+}
+
+// The system's own report as the oracle: IsProcessorFeaturePresent for the
+// extensions that it names (it reports AVX and AVX2 only where the system
+// saves the YMM state); for the others, the processor's CPUID bits with
+// AVX as the system reports it, and the opmask and ZMM state in XCR0 for
+// AVX-512BW, which the system names no constant for (and Wine reports no
+// AVX-512 at all).
+TEST(PlatformCpuTest, FeaturesAgreeWithTheSystemsReport) {
+  unsigned leaf1[4] = {};
+  unsigned leaf7[4] = {};
+  ASSERT_NE(__get_cpuid(1, &leaf1[0], &leaf1[1], &leaf1[2], &leaf1[3]), 0);
+  if (__get_cpuid_max(0, nullptr) >= 7) __cpuid_count(7, 0, leaf7[0], leaf7[1], leaf7[2], leaf7[3]);
+  const auto bit = [](unsigned word, int n) { return ((word >> n) & 1u) != 0; };
+  const bool avx = ::IsProcessorFeaturePresent(PF_AVX_INSTRUCTIONS_AVAILABLE) != 0;
+  const bool osxsave = bit(leaf1[2], 27);
+  const bool zmmState = osxsave && (ReadXcr0ThroughTheIntrinsic() & 0xE6u) == 0xE6u;
+  const bool pclmulqdq = bit(leaf1[2], 1);
+  struct Case {
+    qvp::CpuFeature feature;
+    bool expected;
+    const char* name;
+  };
+  const Case cases[] = {
+      {qvp::CpuFeature::SSE2, ::IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0, "SSE2"},
+      {qvp::CpuFeature::SSSE3, ::IsProcessorFeaturePresent(PF_SSSE3_INSTRUCTIONS_AVAILABLE) != 0, "SSSE3"},
+      {qvp::CpuFeature::SSE41, ::IsProcessorFeaturePresent(PF_SSE4_1_INSTRUCTIONS_AVAILABLE) != 0, "SSE4.1"},
+      {qvp::CpuFeature::AVX2, ::IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) != 0, "AVX2"},
+      {qvp::CpuFeature::FMA, avx && bit(leaf1[2], 12), "FMA"},
+      {qvp::CpuFeature::PCLMULQDQ, pclmulqdq, "PCLMULQDQ"},
+      {qvp::CpuFeature::VPCLMULQDQ, avx && pclmulqdq && bit(leaf7[2], 10), "VPCLMULQDQ"},
+      {qvp::CpuFeature::AVX512BW, avx && zmmState && bit(leaf7[1], 16) && bit(leaf7[1], 30), "AVX512BW"},
   };
   for (const Case& c : cases) EXPECT_EQ(qvp::HasCpuFeature(c.feature), c.expected) << c.name;
 }
