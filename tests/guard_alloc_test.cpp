@@ -19,7 +19,15 @@
 #include "tests/support/AccessFault.h"
 #include "tests/support/ChannelCapture.h"
 
-#if !GTEST_OS_WINDOWS
+#if GTEST_OS_WINDOWS
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <sys/resource.h>
 #endif
@@ -392,6 +400,44 @@ TEST_F(GuardAllocTest, AFailedCommitReleasesTheReservationAndGivesNull) {
     EXPECT_EQ(qvp::testonly::LiveReservations(), before);
   }
 }
+
+#if GTEST_OS_WINDOWS
+// Committed pages are charged against the system's commit limit: the
+// block's pages are committed private pages (charged when the block is
+// allocated, not at its first touch), readable and writable; the guard
+// pages on either side belong to the same reservation and are only reserved
+// (charged nothing, inaccessible). A commit that the system refuses gives
+// null through the seam (AFailedCommitReleasesTheReservationAndGivesNull); Wine
+// enforces no job's memory limit, which would show it for real.
+TEST_F(GuardAllocTest, CommittedPagesAreChargedAgainstTheCommitLimit) {
+  const auto query = [](const void* address) {
+    MEMORY_BASIC_INFORMATION region = {};
+    EXPECT_EQ(::VirtualQuery(address, &region, sizeof region), sizeof region);
+    return region;
+  };
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    constexpr uint32_t kSize = 5000;
+    void* block = form.allocate(kSize);
+    ASSERT_NE(block, nullptr);
+    const uint32_t committed = PagesFor(kSize) * Page();
+    unsigned char* const start = At(block, -static_cast<int64_t>(Page()));
+    const MEMORY_BASIC_INFORMATION inside = query(block);
+    EXPECT_EQ(inside.BaseAddress, block);
+    EXPECT_EQ(inside.AllocationBase, start) << "the block lies in its own reservation, after one guard page";
+    EXPECT_EQ(inside.RegionSize, committed) << "exactly the block's pages are committed";
+    EXPECT_EQ(inside.State, static_cast<DWORD>(MEM_COMMIT));
+    EXPECT_EQ(inside.Type, static_cast<DWORD>(MEM_PRIVATE));
+    EXPECT_EQ(inside.Protect, static_cast<DWORD>(PAGE_READWRITE));
+    for (unsigned char* guard : {start, At(block, committed)}) {
+      const MEMORY_BASIC_INFORMATION region = query(guard);
+      EXPECT_EQ(region.AllocationBase, start);
+      EXPECT_EQ(region.State, static_cast<DWORD>(MEM_RESERVE)) << "a guard page is reserved, not committed";
+    }
+    form.release(block);
+  }
+}
+#endif
 
 #if !GTEST_OS_WINDOWS
 // Committed pages are charged against the system's commit limit, as
