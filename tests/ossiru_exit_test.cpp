@@ -1,9 +1,15 @@
-// OssirU on POSIX: a thread that ends inside the sink (pthread_exit, as a
-// cancelled thread does) while it hands over another thread's text, and the
-// texts that still wait when the process exits. Each case runs in a child
-// process, which the parent checks from outside.
+// OssirU at the end of a thread and of the process: on POSIX a thread that
+// ends inside the sink (pthread_exit, as a cancelled thread does) while it
+// hands over another thread's text; the texts that still wait when the
+// process exits, which on POSIX reach a slow sink, and on Windows, whose
+// system ends the process's other threads before the library detaches, are
+// dropped with a count. Each case runs in a child process, which the parent
+// checks from outside.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <pthread.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +36,9 @@ void PrintingSink(void*, uint32_t, uint32_t, const QVWCHAR* text) {
   const std::string utf8 = orbotest::Utf8(text);
   std::printf("sink got <%s>\n", utf8.c_str());
   std::fflush(stdout);
+#if !defined(_WIN32)
   if (utf8 == "end this thread") pthread_exit(nullptr);
+#endif
   if (utf8 != "held") return;
   g_inSink = true;
   const int hold = g_holdFirstMilliseconds.load();
@@ -48,6 +56,7 @@ void HoldTheSinkOnAnotherThread(int milliseconds) {
   while (!g_inSink) std::this_thread::yield();
 }
 
+#if !defined(_WIN32)
 TEST(OssirUExitProbe, AThreadEndsInTheSinkWhileItHandsOverAQueuedText) {
   if (!InChild("ORBO_OSSIRU_PTHREAD_EXIT_PROBE")) GTEST_SKIP() << "only in the child process";
   OssirU_SetSink(&PrintingSink, nullptr);
@@ -84,6 +93,8 @@ TEST(OssirUExitTest, AForcedUnwindPassesThroughAndTheRestOfTheQueueIsHandedOn) {
   EXPECT_NE(output.find("the process lives on"), std::string::npos) << output;
 }
 
+#endif
+
 TEST(OssirUExitProbe, TheLastLineMeetsASlowSink) {
   if (!InChild("ORBO_OSSIRU_LAST_LINE_PROBE")) GTEST_SKIP() << "only in the child process";
   OssirU_SetSink(&PrintingSink, nullptr);
@@ -93,6 +104,7 @@ TEST(OssirUExitProbe, TheLastLineMeetsASlowSink) {
   std::fflush(stdout);
 }
 
+#if !defined(_WIN32)
 TEST(OssirUExitTest, ATextStillWaitingAtExitReachesTheSink) {
   std::string output;
   const int status = orbotest::RunThisProgram({{"ORBO_OSSIRU_LAST_LINE_PROBE", "300"}},
@@ -115,5 +127,28 @@ TEST(OssirUExitTest, ATextForAStuckSinkIsDroppedAtExitWithACount) {
   EXPECT_NE(output.find("OssirU: 1 texts could not be delivered and were dropped (1 in all)"), std::string::npos)
       << output;
 }
+
+#else
+// On Windows the system ends the process's other threads, the one in the
+// sink among them, before the library detaches: a text queued for a sink
+// that was in use at exit, slow or stuck, has no thread left to hand it
+// over. It is dropped, with the count on the debug output, and the process
+// ends normally.
+TEST(OssirUExitTest, ATextWaitingAtExitForASinkOnAThreadThatTheSystemEndedIsDroppedWithACount) {
+  for (const char* hold : {"300", "-1"}) {
+    SCOPED_TRACE(std::string("the sink holds for (ms) ") + hold);
+    std::string output;
+    std::string debugText;
+    const int status = orbotest::RunThisProgramWithDebugOutput(
+        {{"ORBO_OSSIRU_LAST_LINE_PROBE", hold}}, {"--gtest_filter=OssirUExitProbe.TheLastLine*"}, output, debugText);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("main returns"), std::string::npos) << output;
+    EXPECT_NE(output.find("sink got <held>"), std::string::npos) << output;
+    EXPECT_EQ(output.find("sink got <the last line>"), std::string::npos) << output;
+    EXPECT_NE(debugText.find("OssirU: 1 texts could not be delivered and were dropped (1 in all)"), std::string::npos)
+        << "debug output: " << debugText;
+  }
+}
+#endif
 
 }  // namespace

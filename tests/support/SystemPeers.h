@@ -42,6 +42,14 @@ bool PlatformStrtoul32(const QVWCHAR* text, int base, uint32_t& value, std::size
 int RunThisProgram(const std::vector<std::pair<std::string, std::string>>& environment,
                    const std::vector<std::string>& arguments, std::string& output);
 
+// RunThisProgram, and gives also what the program wrote on the debug output
+// (OutputDebugString on Windows, where this process runs it as its debugger;
+// on POSIX the debug output is standard error, in output, and debugText stays
+// empty).
+int RunThisProgramWithDebugOutput(const std::vector<std::pair<std::string, std::string>>& environment,
+                                  const std::vector<std::string>& arguments, std::string& output,
+                                  std::string& debugText);
+
 // Runs body on a new thread whose stack is `bytes` long (as the system rounds
 // it, and at least the system's least stack) and waits for it; false when the
 // thread could not be started.

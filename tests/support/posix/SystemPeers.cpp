@@ -91,6 +91,14 @@ int RunThisProgram(const std::vector<std::pair<std::string, std::string>>& envir
   return WEXITSTATUS(status);
 }
 
+int RunThisProgramWithDebugOutput(const std::vector<std::pair<std::string, std::string>>& environment,
+                                  const std::vector<std::string>& arguments, std::string& output,
+                                  std::string& debugText) {
+  // The debug output is standard error here, which output holds.
+  debugText.clear();
+  return RunThisProgram(environment, arguments, output);
+}
+
 bool RunOnThreadWithStack(std::size_t bytes, const std::function<void()>& body) {
   // Below the system's least stack (128 KiB on aarch64's glibc) the thread
   // would never start.

@@ -1,5 +1,6 @@
 // Windows side of the test peers: WideCharToMultiByte, and the program run
-// again by CreateProcess with its output piped back.
+// again by CreateProcess with its output piped back (and, as its debugger,
+// its debug output).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cwchar>
+#include <thread>
 #include <vector>
 
 #include "tests/support/SystemPeers.h"
@@ -91,8 +93,67 @@ bool PlatformStrtoul32(const QVWCHAR* text, int base, uint32_t& value, std::size
   return true;
 }
 
-int RunThisProgram(const std::vector<std::pair<std::string, std::string>>& environment,
-                   const std::vector<std::string>& arguments, std::string& output) {
+namespace {
+
+// Appends the text of one OutputDebugString call of the child, read from its
+// memory (16-bit or narrow, as the event says; ASCII is all the tests use).
+void AppendDebugText(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info, std::string& output) {
+  const std::size_t units = info.nDebugStringLength;
+  const std::size_t unitBytes = info.fUnicode != 0 ? 2 : 1;
+  std::vector<unsigned char> bytes(units * unitBytes);
+  SIZE_T got = 0;
+  if (units == 0 || ::ReadProcessMemory(process, info.lpDebugStringData, bytes.data(), bytes.size(), &got) == 0) {
+    return;
+  }
+  for (std::size_t i = 0; i + unitBytes <= got; i += unitBytes) {
+    const unsigned unit = unitBytes == 2 ? bytes[i] | (bytes[i + 1] << 8) : bytes[i];
+    if (unit == 0) break;
+    output.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+  }
+}
+
+// Lets the child run under this thread as its debugger until it exits,
+// appending its debug texts to debugText; every exception goes on to the
+// child's own handlers, except the breakpoint that the system raises when a
+// debugged process starts.
+void DebugUntilExit(HANDLE process, std::string& debugText) {
+  bool started = false;
+  for (;;) {
+    DEBUG_EVENT event = {};
+    if (::WaitForDebugEvent(&event, INFINITE) == 0) return;
+    DWORD status = DBG_CONTINUE;
+    bool exited = false;
+    switch (event.dwDebugEventCode) {
+      case OUTPUT_DEBUG_STRING_EVENT:
+        AppendDebugText(process, event.u.DebugString, debugText);
+        break;
+      case EXCEPTION_DEBUG_EVENT:
+        if (!started && event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT) {
+          started = true;
+        } else {
+          status = DBG_EXCEPTION_NOT_HANDLED;
+        }
+        break;
+      case CREATE_PROCESS_DEBUG_EVENT:
+        if (event.u.CreateProcessInfo.hFile != nullptr) ::CloseHandle(event.u.CreateProcessInfo.hFile);
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        if (event.u.LoadDll.hFile != nullptr) ::CloseHandle(event.u.LoadDll.hFile);
+        break;
+      case EXIT_PROCESS_DEBUG_EVENT:
+        exited = true;
+        break;
+      default:
+        break;
+    }
+    ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+    if (exited) return;
+  }
+}
+
+// RunThisProgram, and as the child's debugger when debugText is given.
+int Run(const std::vector<std::pair<std::string, std::string>>& environment, const std::vector<std::string>& arguments,
+        std::string& output, std::string* debugText) {
   output.clear();
   wchar_t self[MAX_PATH * 2] = {};
   const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
@@ -115,17 +176,29 @@ int RunThisProgram(const std::vector<std::pair<std::string, std::string>>& envir
   startup.hStdOutput = writeEnd;
   startup.hStdError = writeEnd;
   PROCESS_INFORMATION process = {};
-  const BOOL started = ::CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                        block.data(), nullptr, &startup, &process);
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (debugText != nullptr ? DEBUG_ONLY_THIS_PROCESS : 0);
+  const BOOL started =
+      ::CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, flags, block.data(), nullptr, &startup, &process);
   // Only the child holds the write end now: reading ends when it exits.
   ::CloseHandle(writeEnd);
   if (!started) {
     ::CloseHandle(readEnd);
     return -1;
   }
-  char buffer[512];
-  DWORD got = 0;
-  while (::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
+  const auto readAll = [&output, readEnd] {
+    char buffer[512];
+    DWORD got = 0;
+    while (::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
+  };
+  if (debugText != nullptr) {
+    // The debugger is the thread that started the child; the output pipe is
+    // read meanwhile, so that a child with much to say never blocks on it.
+    std::thread reader(readAll);
+    DebugUntilExit(process.hProcess, *debugText);
+    reader.join();
+  } else {
+    readAll();
+  }
   ::CloseHandle(readEnd);
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
@@ -133,6 +206,20 @@ int RunThisProgram(const std::vector<std::pair<std::string, std::string>>& envir
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return known ? static_cast<int>(code) : -1;
+}
+
+}  // namespace
+
+int RunThisProgram(const std::vector<std::pair<std::string, std::string>>& environment,
+                   const std::vector<std::string>& arguments, std::string& output) {
+  return Run(environment, arguments, output, nullptr);
+}
+
+int RunThisProgramWithDebugOutput(const std::vector<std::pair<std::string, std::string>>& environment,
+                                  const std::vector<std::string>& arguments, std::string& output,
+                                  std::string& debugText) {
+  debugText.clear();
+  return Run(environment, arguments, output, &debugText);
 }
 
 namespace {
