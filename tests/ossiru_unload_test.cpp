@@ -26,11 +26,18 @@ typedef char16_t Unit;
 #define UNLOAD_TEXT(s) u##s
 #endif
 
+// The pair of the query and of wPrintf in the interface's word: QVULONG,
+// unsigned long on Windows.
+#if defined(_WIN32)
+typedef unsigned long Word;
+#else
+typedef uint32_t Word;
+#endif
 typedef void (*Sink)(void*, uint32_t, uint32_t, const Unit*);
 typedef void (*SetSinkFn)(Sink, void*);
 typedef int32_t (*SetActiveRangeFn)(uint32_t, uint32_t, uint32_t, uint32_t, int32_t);
-typedef int32_t (*IsActiveFn)(uint32_t, uint32_t);
-typedef void (*PrintFn)(uint32_t, uint32_t, const Unit*, ...);
+typedef int32_t (*IsActiveFn)(Word, Word);
+typedef void (*PrintFn)(Word, Word, const Unit*, ...);
 
 // The entries by their exported names in each ABI.
 struct EntryNames {
@@ -41,10 +48,10 @@ struct EntryNames {
 };
 #if defined(_MSC_VER)
 const EntryNames kNames = {"?OssirU_SetSink@@YAXP6AXPAXIIPB_W@Z0@Z", "?OssirU_SetActiveRange@@YAHIIIIH@Z",
-                           "?Is_wPrintf_User_Level_Active@@YAHII@Z", "?wPrintf@@YAXIIPB_WZZ"};
+                           "?Is_wPrintf_User_Level_Active@@YAHKK@Z", "?wPrintf@@YAXKKPB_WZZ"};
 #elif defined(_WIN32)
-const EntryNames kNames = {"_Z14OssirU_SetSinkPFvPvjjPKwES_", "_Z21OssirU_SetActiveRangejjjji",
-                           "_Z28Is_wPrintf_User_Level_Activejj", "_Z7wPrintfjjPKwz"};
+const EntryNames kNames = {"_Z14OssirU_SetSinkPU5cdeclFvPvjjPKwES_", "_Z21OssirU_SetActiveRangejjjji",
+                           "_Z28Is_wPrintf_User_Level_Activemm", "_Z7wPrintfmmPKwz"};
 #else
 const EntryNames kNames = {"_Z14OssirU_SetSinkPFvPvjjPKDsES_", "_Z21OssirU_SetActiveRangejjjji",
                            "_Z28Is_wPrintf_User_Level_Activejj", "_Z7wPrintfjjPKDsz"};
