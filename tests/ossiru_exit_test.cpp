@@ -135,7 +135,9 @@ TEST(OssirUExitTest, ATextForAStuckSinkIsDroppedAtExitWithACount) {
 // over. It is dropped, with the count on the debug output, and the process
 // ends normally.
 TEST(OssirUExitTest, ATextWaitingAtExitForASinkOnAThreadThatTheSystemEndedIsDroppedWithACount) {
-  for (const char* hold : {"300", "-1"}) {
+  // A slow sink (it would return after two seconds, long after the text was
+  // queued) and a stuck one.
+  for (const char* hold : {"2000", "-1"}) {
     SCOPED_TRACE(std::string("the sink holds for (ms) ") + hold);
     std::string output;
     std::string debugText;
