@@ -1,6 +1,7 @@
 // Speed of the sample converters on each path, beside memcpy of the same
 // bytes, libswresample and libsamplerate, in cache (64 Ki samples) and in
-// memory (16 Mi samples). Compare within one run, as ratios.
+// memory (16 Mi samples), and the cost of a call on a short buffer (16 and
+// 64 samples, as a host's small blocks). Compare within one run, as ratios.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -60,11 +61,14 @@ struct Buffers {
   const std::vector<float>& Floats(int64_t signal) const { return signals[signal]; }
 };
 
+// Short buffers are the start of the in-cache ones.
 Buffers& BuffersFor(int64_t n) {
   static Buffers inCache(kInCache);
   static Buffers inMemory(kInMemory);
-  return n == kInCache ? inCache : inMemory;
+  return n <= kInCache ? inCache : inMemory;
 }
+
+uint32_t Samples(const benchmark::State& state) { return static_cast<uint32_t>(state.range(0)); }
 
 // Chooses the path for one benchmark; false (and the benchmark skipped) if absent.
 bool UsePath(benchmark::State& state, ConvertPath path) {
@@ -106,7 +110,7 @@ void BM_FloatToShort(benchmark::State& state) {
   Buffers& b = BuffersFor(state.range(0));
   const std::vector<float>& floats = b.Floats(state.range(1));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(QV_FloatToShort(floats.data(), b.shortOut.data(), static_cast<uint32_t>(floats.size())));
+    benchmark::DoNotOptimize(QV_FloatToShort(floats.data(), b.shortOut.data(), Samples(state)));
     benchmark::ClobberMemory();
   }
   Finish(state, 4);
@@ -120,7 +124,7 @@ void BM_FadeFloatToShort(benchmark::State& state) {
   const float fGain = state.range(2) == 0 ? 1.0f : 0.7f;
   uint32_t ulPeak = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(QV_FadeFloatToShort(floats.data(), b.shortOut.data(), static_cast<uint32_t>(floats.size()),
+    benchmark::DoNotOptimize(QV_FadeFloatToShort(floats.data(), b.shortOut.data(), Samples(state),
                                                  fGain, &ulPeak));
     benchmark::ClobberMemory();
   }
@@ -132,7 +136,7 @@ void BM_FadeShort(benchmark::State& state) {
   if (!UsePath(state, kPath)) return;
   Buffers& b = BuffersFor(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(QV_FadeShort(b.shorts.data(), b.shortOut.data(), static_cast<uint32_t>(b.shorts.size()), 0.7f));
+    benchmark::DoNotOptimize(QV_FadeShort(b.shorts.data(), b.shortOut.data(), Samples(state), 0.7f));
     benchmark::ClobberMemory();
   }
   Finish(state, 2);
@@ -143,7 +147,7 @@ void BM_ShortToFloat(benchmark::State& state) {
   if (!UsePath(state, kPath)) return;
   Buffers& b = BuffersFor(state.range(0));
   for (auto _ : state) {
-    QV_ShortToFloat(b.shorts.data(), b.floatOut.data(), static_cast<uint32_t>(b.shorts.size()));
+    QV_ShortToFloat(b.shorts.data(), b.floatOut.data(), Samples(state));
     benchmark::ClobberMemory();
   }
   Finish(state, 2);
@@ -155,7 +159,7 @@ void BM_FadeShortToFloat(benchmark::State& state) {
   Buffers& b = BuffersFor(state.range(0));
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        QV_FadeShortToFloat(b.shorts.data(), b.floatOut.data(), static_cast<uint32_t>(b.shorts.size()), 0.7f));
+        QV_FadeShortToFloat(b.shorts.data(), b.floatOut.data(), Samples(state), 0.7f));
     benchmark::ClobberMemory();
   }
   Finish(state, 2);
@@ -243,6 +247,18 @@ void SizesSignalsAndGains(benchmark::internal::Benchmark* b) {
   }
 }
 
+// A call on a short buffer: 16 and 64 samples of full-scale noise, gain
+// 1.0 and 0.7 where there is a gain.
+void ShortBuffers(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"n", "signal", "gain07"});
+  for (int64_t n : {16, 64}) b->Args({n, kNoise, 0})->Args({n, kNoise, 1});
+}
+void ShortSignals(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"n", "signal"});
+  for (int64_t n : {16, 64}) b->Args({n, kNoise});
+}
+void ShortSizes(benchmark::internal::Benchmark* b) { b->Arg(16)->Arg(64); }
+
 BENCHMARK(BM_Memcpy_Floats)->Apply(Sizes);
 BENCHMARK(BM_Memcpy_Shorts)->Apply(Sizes);
 BENCHMARK(BM_Swr_FloatToShort)->Apply(SizesAndSignals);
@@ -269,6 +285,12 @@ BENCHMARK_TEMPLATE(BM_ShortToFloat, ConvertPath::Reference)->Name("BM_ShortToFlo
 BENCHMARK_TEMPLATE(BM_FadeShortToFloat, ConvertPath::Automatic)->Name("BM_FadeShortToFloat/Best")->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_FadeShortToFloat, ConvertPath::Sse2)->Name("BM_FadeShortToFloat/Sse2")->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_FadeShortToFloat, ConvertPath::Reference)->Name("BM_FadeShortToFloat/Reference")->Apply(Sizes);
+
+BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Automatic)->Name("BM_FloatToShort/Short")->Apply(ShortSignals);
+BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Automatic)->Name("BM_FadeFloatToShort/Short")->Apply(ShortBuffers);
+BENCHMARK_TEMPLATE(BM_FadeShort, ConvertPath::Automatic)->Name("BM_FadeShort/Short")->Apply(ShortSizes);
+BENCHMARK_TEMPLATE(BM_ShortToFloat, ConvertPath::Automatic)->Name("BM_ShortToFloat/Short")->Apply(ShortSizes);
+BENCHMARK_TEMPLATE(BM_FadeShortToFloat, ConvertPath::Automatic)->Name("BM_FadeShortToFloat/Short")->Apply(ShortSizes);
 
 }  // namespace
 
