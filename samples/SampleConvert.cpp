@@ -1,8 +1,10 @@
 // The exported sample converters: each call goes to the fastest path that
-// this processor runs, chosen once.
+// this processor runs, chosen once, in the default floating-point
+// environment, whatever the calling thread's own.
 #include <atomic>
 
 #include <OrboDaredi/QVSampleConvert.h>
+#include "platform/FloatEnvironment.h"
 #include "platform/Platform.h"
 #include "samples/SampleConvertPaths.h"
 #include "samples/SampleConvertReference.h"
@@ -71,12 +73,20 @@ ConvertPath ActiveConvertPath() {
 }  // namespace testonly
 }  // namespace qvsamples
 
+// Every path's arithmetic, the reference's included, gives the rule's bits
+// only in the default environment, and a host's thread may have set another
+// (flush-to-zero, another rounding, unmasked exceptions, a short x87
+// precision); so each call sets the default for its whole span and gives the
+// caller's environment back, flags included, as it found it.
+
 QVULONG QV_FloatToShort(QV_ELF_CONST float* pSrc, int16_t* pDst, QVULONG ulCount) {
+  const qvp::DefaultFloatEnvironment environment;
   return qvsamples::ActiveKernels().pfnFloatToShort(pSrc, pDst, ulCount);
 }
 
 QVULONG QV_FadeFloatToShort(QV_ELF_CONST float* pSrc, int16_t* pDst, QVULONG ulCount, float fGain,
                             QVULONG* pulPeak) {
+  const qvp::DefaultFloatEnvironment environment;
   // The kernels write a uint32_t; QVULONG is unsigned long on Windows.
   uint32_t peak = 0;
   const uint32_t clipped = qvsamples::ActiveKernels().pfnFadeFloatToShort(pSrc, pDst, ulCount, fGain, &peak);
@@ -85,13 +95,16 @@ QVULONG QV_FadeFloatToShort(QV_ELF_CONST float* pSrc, int16_t* pDst, QVULONG ulC
 }
 
 QVULONG QV_FadeShort(QV_ELF_CONST int16_t* pSrc, int16_t* pDst, QVULONG ulCount, float fGain) {
+  const qvp::DefaultFloatEnvironment environment;
   return qvsamples::ActiveKernels().pfnFadeShort(pSrc, pDst, ulCount, fGain);
 }
 
 void QV_ShortToFloat(QV_ELF_CONST int16_t* pSrc, float* pDst, QVULONG ulCount) {
+  const qvp::DefaultFloatEnvironment environment;
   qvsamples::ActiveKernels().pfnShortToFloat(pSrc, pDst, ulCount);
 }
 
 QVULONG QV_FadeShortToFloat(QV_ELF_CONST int16_t* pSrc, float* pDst, QVULONG ulCount, float fGain) {
+  const qvp::DefaultFloatEnvironment environment;
   return qvsamples::ActiveKernels().pfnFadeShortToFloat(pSrc, pDst, ulCount, fGain);
 }

@@ -8,6 +8,10 @@
 namespace qvsamples {
 
 // One implementation of the five converters, with their exported signatures.
+// Every implementation, the reference's included, is written for the default
+// floating-point environment (round to nearest, subnormals kept, exceptions
+// masked, doubles of at least 53 bits), which the exported converters set
+// for the span of each call (platform/FloatEnvironment.h).
 struct SampleConvertKernels {
   uint32_t (*pfnFloatToShort)(const float*, int16_t*, uint32_t);
   uint32_t (*pfnFadeFloatToShort)(const float*, int16_t*, uint32_t, float, uint32_t*);
@@ -16,17 +20,12 @@ struct SampleConvertKernels {
   uint32_t (*pfnFadeShortToFloat)(const int16_t*, float*, uint32_t, float);
 };
 
-// The SSE2 and AVX2 paths (built only for x86). Each falls back to the
-// reference when the floating-point control word is not the default one.
-// The only symbols of their units with external linkage.
+// The SSE2 and AVX2 paths (built only for x86). The only symbols of their
+// units with external linkage.
 extern const SampleConvertKernels g_Sse2SampleConvert;
 extern const SampleConvertKernels g_Avx2SampleConvert;
 
 // Shared planning of the x86 paths (SampleConvertPlanning.cpp, no ISA flags).
-// Each path also tests, in a helper of its own, that SSE arithmetic runs in
-// its default mode (round to nearest, no flush-to-zero, no
-// denormals-are-zero, every exception masked): the fast paths match the
-// reference only there, and elsewhere call it.
 namespace x86 {
 
 // How a float-to-16-bit conversion with this gain can use float lanes.

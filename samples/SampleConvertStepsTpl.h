@@ -92,13 +92,6 @@ inline uint32_t Larger(uint32_t a, uint32_t b) { return a > b ? a : b; }
 inline uint32_t Largest(uint32_t a, uint32_t b, uint32_t c) { return Larger(Larger(a, b), c); }
 inline float LargerFloat(float a, float b) { return a > b ? a : b; }
 
-// True when SSE arithmetic runs in its default mode: round to nearest, no
-// flush-to-zero, no denormals-are-zero, every exception masked.
-inline bool DefaultFloatEnvironment() {
-  // Bits 6 to 15 of MXCSR: DAZ, the six exception masks, rounding, FTZ.
-  return (_mm_getcsr() & 0xFFC0u) == 0x1F80u;
-}
-
 // Asks for the source line this many bytes ahead; the address is formed as
 // an integer, since it may lie beyond the buffer (a prefetch never faults).
 inline void PrefetchAhead(const void* pNow, uintptr_t bytes) {
@@ -256,10 +249,9 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
   return ulFloatClips + ulDoubleClips;
 }
 
-// SSE arithmetic rounding toward zero for as long as it lives; then the
-// caller's control and status word comes back as it was, the sticky flags
-// included, so the steps leave no trace in them. Only made where the word
-// is the default one.
+// SSE arithmetic rounding toward zero for as long as it lives, from the
+// default environment that the exported converters set; then the word comes
+// back as it was, the sticky flags included.
 class RoundTowardZero {
  public:
   RoundTowardZero() : m_uSaved(_mm_getcsr()) { _mm_setcsr(m_uSaved | kTowardZero); }
@@ -415,14 +407,12 @@ uint32_t ConvertFloats(const float* pSrc, int16_t* pDst, uint32_t ulCount, float
 
 template <typename Lanes>
 uint32_t FloatToShort(const float* pSrc, int16_t* pDst, uint32_t ulCount) {
-  if (!DefaultFloatEnvironment()) return reference::FloatToShort(pSrc, pDst, ulCount);
   uint32_t ulUnused = 0;
   return ConvertFloats<Lanes, false>(pSrc, pDst, ulCount, 1.0f, &ulUnused);
 }
 
 template <typename Lanes>
 uint32_t FadeFloatToShort(const float* pSrc, int16_t* pDst, uint32_t ulCount, float fGain, uint32_t* pulPeak) {
-  if (!DefaultFloatEnvironment()) return reference::FadeFloatToShort(pSrc, pDst, ulCount, fGain, pulPeak);
   *pulPeak = 0;
   uint32_t ulPeak = 0;
   const uint32_t ulClips = ConvertFloats<Lanes, true>(pSrc, pDst, ulCount, fGain, &ulPeak);
@@ -542,7 +532,6 @@ float FadeShortToFloatPeak(const int16_t* pSrc, float* pDst, uint32_t ulEnd, flo
 
 template <typename Lanes>
 uint32_t FadeShortToFloat(const int16_t* pSrc, float* pDst, uint32_t ulCount, float fGain) {
-  if (!DefaultFloatEnvironment()) return reference::FadeShortToFloat(pSrc, pDst, ulCount, fGain);
   const StepPlan plan = PlanSteps<Lanes>(pDst, pDst, sizeof(float), sizeof(float), ulCount);
   const uint32_t ulHeadLevel = reference::FadeShortToFloat(pSrc, pDst, plan.ulHead, fGain);
   float fPeak;

@@ -2,10 +2,12 @@
 // and every fast path against the reference on seeded random buffers.
 #include <gtest/gtest.h>
 
-#include <cfenv>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -652,73 +654,233 @@ TEST_P(SampleConvertFastPath, StreamedLongBuffersMatchTheReference) {
   }
 }
 
-// The fast paths assume the default floating-point mode; in any other they
-// must still give what the reference gives in that mode.
-TEST_P(SampleConvertFastPath, OtherRoundingModesGiveTheReferenceBits) {
-  std::mt19937 rng(0x40D3);
-  std::vector<float> source(1000);
-  std::vector<int16_t> shorts(1000);
-  for (size_t i = 0; i < source.size(); ++i) {
-    source[i] = RandomSample(rng, 0.7f);
-    shorts[i] = RandomShort(rng);
-  }
-  for (int iMode : {FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD}) {
-    SCOPED_TRACE(testing::Message() << "rounding mode " << iMode);
-    ASSERT_EQ(std::fesetround(iMode), 0);
-    std::vector<int16_t> fastOut(1000), referenceOut(1000);
-    QVULONG ulFastPeak = 0;
-    uint32_t ulReferencePeak = 1;
-    const uint32_t ulFastClips = QV_FadeFloatToShort(source.data(), fastOut.data(), 1000, 0.7f, &ulFastPeak);
-    const uint32_t ulReferenceClips =
-        qvsamples::reference::FadeFloatToShort(source.data(), referenceOut.data(), 1000, 0.7f, &ulReferencePeak);
-    std::vector<float> fastWide(1000), referenceWide(1000);
-    const uint32_t ulFastLevel = QV_FadeShortToFloat(shorts.data(), fastWide.data(), 1000, 0.3f);
-    const uint32_t ulReferenceLevel =
-        qvsamples::reference::FadeShortToFloat(shorts.data(), referenceWide.data(), 1000, 0.3f);
-    std::fesetround(FE_TONEAREST);
-    EXPECT_EQ(ulFastClips, ulReferenceClips);
-    EXPECT_EQ(ulFastPeak, ulReferencePeak);
-    EXPECT_EQ(fastOut, referenceOut);
-    EXPECT_EQ(ulFastLevel, ulReferenceLevel);
-    EXPECT_TRUE(SameBytes(fastWide, referenceWide));
-  }
-}
+INSTANTIATE_TEST_SUITE_P(EveryFastPath, SampleConvertFastPath,
+                         ::testing::Values(ConvertPath::Sse2, ConvertPath::Avx2), PathName);
+
+// ---------------------------------------------------------------------------
+// The converters in a host's floating-point environment: whatever the
+// calling thread has set, every path gives the rule's bits, no sample traps,
+// and each call leaves the environment exactly as it found it.
 
 #if defined(__i386__) || defined(__x86_64__)
+
+// The state a host may leave: MXCSR whole, and the x87 control word and
+// sticky flags (the 32-bit builds compute doubles there).
+struct FloatState {
+  unsigned uCsr;
+  uint16_t usX87Control;
+  uint16_t usX87Flags;
+  bool operator==(const FloatState& o) const {
+    return uCsr == o.uCsr && usX87Control == o.usX87Control && usX87Flags == o.usX87Flags;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const FloatState& s) {
+  return os << std::hex << "MXCSR " << s.uCsr << ", x87 control " << s.usX87Control << ", x87 flags "
+            << s.usX87Flags << std::dec;
+}
+
 // MXCSR, read and written in functions of their own so that 32-bit builds
 // without SSE in their baseline can still reach it.
 [[gnu::target("sse")]] unsigned ReadCsr() { return _mm_getcsr(); }
 [[gnu::target("sse")]] void WriteCsr(unsigned uCsr) { _mm_setcsr(uCsr); }
 
-// Some steps switch SSE rounding for their own span: the caller must get its
-// control word back, rounding and masks, and keep the flags it had raised.
-TEST_P(SampleConvertFastPath, ConvertersLeaveTheControlWordAsTheyFoundIt) {
-  std::mt19937 rng(0xC5C5);
-  std::vector<float> source(1000);
-  for (float& f : source) f = RandomSample(rng, 1.0f);
-  source[3] = kNaN;
-  source[500] = kInf;
-  source[501] = -kInf;
-  std::vector<int16_t> out(1000);
-  constexpr unsigned kDefaultWithEveryFlag = 0x1F80u | 0x3Fu;
-  const unsigned uCallerCsr = ReadCsr();
-  for (float fGain : {1.0f, -0.5f, 0.0f, 0.7f}) {
-    SCOPED_TRACE(testing::Message() << "gain " << fGain);
-    WriteCsr(kDefaultWithEveryFlag);
-    QV_FloatToShort(source.data(), out.data(), 1000);
-    const unsigned uAfterPlain = ReadCsr();
+// Only the no-wait x87 forms: no pending exception is raised here.
+FloatState ReadFloatState() {
+  uint16_t usControl, usStatus;
+  __asm__ volatile("fnstcw %0" : "=m"(usControl));
+  __asm__ volatile("fnstsw %0" : "=m"(usStatus));
+  return {ReadCsr(), usControl, static_cast<uint16_t>(usStatus & 0x3F)};
+}
+
+void WriteFloatState(const FloatState& s) {
+  // Control, status and tag words at bytes 0, 4 and 8 of the environment.
+  uint16_t ausEnvironment[14];
+  __asm__ volatile("fnclex");
+  __asm__ volatile("fnstenv %0" : "=m"(ausEnvironment));
+  ausEnvironment[0] = s.usX87Control;
+  ausEnvironment[2] = static_cast<uint16_t>((ausEnvironment[2] & ~0x3F) | s.usX87Flags);
+  __asm__ volatile("fldenv %0" : : "m"(ausEnvironment));
+  WriteCsr(s.uCsr);
+}
+
+// Gains of every kind of step: an exact scale, its negation, a rounded
+// product, a huge gain on subnormal samples (which denormals-are-zero would
+// read as 0: 1e38 on 3e-39 gives 9830), NaN, zero, a power of two; on
+// x86-64 also a subnormal gain (1e-39 on 1e38 gives 3277). The 32-bit
+// builds pass a float argument through the x87, whose load of a subnormal
+// raises the denormal flag in this test's own code, so they leave it out.
+const float kEnvironmentFadeGains[] = {1.0f, -1.0f, 0.7f, 1e38f, kNaN, 0.0f, 0.5f,
+#if !defined(__i386__)
+                                       1e-39f
+#endif
+};
+constexpr size_t kFadeGains = sizeof kEnvironmentFadeGains / sizeof kEnvironmentFadeGains[0];
+// Q14 factors: rounded, doubling (wraps), and NaN (factor 0).
+const float kEnvironmentShortGains[3] = {0.7f, 2.0f, kNaN};
+// 2e-38 gives subnormal floats, which flush-to-zero would lose.
+const float kEnvironmentWideGains[3] = {2e-38f, 0.3f, 1.0f};
+
+// Each converter's call on one fixture, recorded whole.
+struct Results {
+  std::vector<int16_t> plain, partial, faded[kFadeGains], shortFaded[3];
+  std::vector<float> widened, wideFaded[3];
+  std::vector<uint32_t> counts;  // clips, peaks and levels in call order
+};
+
+std::string AtGain(const char* pszCall, float fGain) {
+  std::ostringstream text;
+  text << pszCall << " at gain " << fGain;
+  return text.str();
+}
+
+// The first result in which two runs differ, or an empty text.
+std::string FirstDifference(const Results& a, const Results& b) {
+  if (a.plain != b.plain) return "QV_FloatToShort";
+  if (a.partial != b.partial) return "QV_FloatToShort, five samples";
+  for (size_t i = 0; i < kFadeGains; ++i) {
+    if (a.faded[i] != b.faded[i]) return AtGain("QV_FadeFloatToShort", kEnvironmentFadeGains[i]);
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    if (a.shortFaded[i] != b.shortFaded[i]) return AtGain("QV_FadeShort", kEnvironmentShortGains[i]);
+    if (!SameBytes(a.wideFaded[i], b.wideFaded[i])) {
+      return AtGain("QV_FadeShortToFloat", kEnvironmentWideGains[i]);
+    }
+  }
+  if (!SameBytes(a.widened, b.widened)) return "QV_ShortToFloat";
+  if (a.counts != b.counts) return "the clip counts, peaks and levels";
+  return std::string();
+}
+
+struct EnvironmentFixture {
+  std::vector<float> floats;
+  std::vector<int16_t> shorts;
+  EnvironmentFixture() {
+    std::mt19937 rng(0xE7E7);
+    // Samples that decide: NaN and infinities (traps), subnormals and huge
+    // values (flush and denormals-are-zero), a sample that a 24-bit x87
+    // rounds across a half-integer (0.363338113 gives 11905, not 11906).
+    floats = {kNaN, -kNaN, kInf, -kInf, 1e38f, -1e38f, 3e-39f, -1e-40f, 0.363338113f, 1.0f, -1.0f, 0.5f, 1e-45f};
+    const size_t specials = floats.size();
+    while (floats.size() < 1001) floats.push_back(RandomSample(rng, 0.7f));
+    // Once more where the vector steps convert them.
+    std::copy(floats.begin(), floats.begin() + static_cast<std::ptrdiff_t>(specials), floats.begin() + 200);
+    shorts.resize(floats.size());
+    for (int16_t& s : shorts) s = RandomShort(rng);
+  }
+};
+
+// Runs every converter on the fixture, one sample past an aligned start so
+// that each has a scalar head, vector steps and a tail, and once on five
+// samples (head and tail only). After each call the thread's state must be
+// the one given; where it is not, *pDisturbed names the first call.
+Results ConvertAll(const EnvironmentFixture& f, const FloatState* pExpected, std::string* pDisturbed) {
+  const uint32_t n = static_cast<uint32_t>(f.floats.size() - 1);
+  const float* pFloats = f.floats.data() + 1;
+  const int16_t* pShorts = f.shorts.data() + 1;
+  Results r;
+  r.plain.resize(n);
+  r.partial.resize(5);
+  r.widened.resize(n);
+  for (auto& v : r.faded) v.resize(n);
+  for (auto& v : r.shortFaded) v.resize(n);
+  for (auto& v : r.wideFaded) v.resize(n);
+  r.counts.reserve(32);
+  const char* pszFirst = nullptr;
+  auto check = [&](const char* pszCall) {
+    if (pExpected != nullptr && pszFirst == nullptr && !(ReadFloatState() == *pExpected)) pszFirst = pszCall;
+  };
+  r.counts.push_back(QV_FloatToShort(pFloats, r.plain.data(), n));
+  check("QV_FloatToShort");
+  r.counts.push_back(QV_FloatToShort(pFloats, r.partial.data(), 5));
+  check("QV_FloatToShort, five samples");
+  for (size_t i = 0; i < kFadeGains; ++i) {
     QVULONG ulPeak = 0;
-    QV_FadeFloatToShort(source.data(), out.data(), 1000, fGain, &ulPeak);
-    const unsigned uAfterFade = ReadCsr();
-    WriteCsr(uCallerCsr);
-    EXPECT_EQ(uAfterPlain, kDefaultWithEveryFlag);
-    EXPECT_EQ(uAfterFade, kDefaultWithEveryFlag);
+    r.counts.push_back(QV_FadeFloatToShort(pFloats, r.faded[i].data(), n, kEnvironmentFadeGains[i], &ulPeak));
+    r.counts.push_back(static_cast<uint32_t>(ulPeak));
+    check("QV_FadeFloatToShort");
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    r.counts.push_back(QV_FadeShort(pShorts, r.shortFaded[i].data(), n, kEnvironmentShortGains[i]));
+    check("QV_FadeShort");
+    r.counts.push_back(QV_FadeShortToFloat(pShorts, r.wideFaded[i].data(), n, kEnvironmentWideGains[i]));
+    check("QV_FadeShortToFloat");
+  }
+  QV_ShortToFloat(pShorts, r.widened.data(), n);
+  check("QV_ShortToFloat");
+  if (pszFirst != nullptr) *pDisturbed = pszFirst;
+  return r;
+}
+
+// The rule's bits: the reference in the default environment.
+Results RuleResults(const EnvironmentFixture& f) {
+  const FloatState saved = ReadFloatState();
+  WriteFloatState({0x1F80u, 0x037F, 0});
+  EXPECT_TRUE(ForceConvertPath(ConvertPath::Reference));
+  std::string unused;
+  Results r = ConvertAll(f, nullptr, &unused);
+  WriteFloatState(saved);
+  return r;
+}
+
+struct EnvironmentCase {
+  const char* pszName;
+  FloatState state;
+};
+
+// MXCSR: 0x1F80 is the default (every mask, round to nearest); 0x8000 FTZ,
+// 0x0040 DAZ, 0x6000 the rounding bits, 0x0080 the invalid mask, 0x3F the
+// flags. x87: 0x037F is every mask at 64 bits (0x027F at 53, 0x007F at 24),
+// 0x0C00 the rounding bits, bit 0 the invalid mask.
+const EnvironmentCase kEnvironments[] = {
+    {"flush to zero and denormals are zero", {0x9FC0u, 0x037F, 0}},
+    {"flush to zero", {0x9F80u, 0x037F, 0}},
+    {"denormals are zero", {0x1FC0u, 0x037F, 0}},
+    {"SSE rounds toward zero", {0x7F80u, 0x037F, 0}},
+    {"SSE rounds up", {0x5F80u, 0x037F, 0}},
+    {"SSE rounds down", {0x3F80u, 0x037F, 0}},
+    {"SSE invalid operation unmasked", {0x1F00u, 0x037F, 0}},
+    {"every SSE exception unmasked", {0x0000u, 0x037F, 0}},
+    {"every SSE flag raised", {0x1FBFu, 0x037F, 0}},
+    {"no flag raised", {0x1F80u, 0x037F, 0}},
+    {"x87 at 24 bits", {0x1F80u, 0x007F, 0}},
+    {"x87 at 53 bits", {0x1F80u, 0x027F, 0}},
+    {"x87 rounds toward zero", {0x1F80u, 0x0F7F, 0}},
+    {"x87 rounds up at 53 bits", {0x1F80u, 0x0A7F, 0}},
+    {"x87 invalid operation unmasked", {0x1F80u, 0x037E, 0}},
+    {"every x87 flag raised", {0x1F80u, 0x037F, 0x3F}},
+    {"an audio host: flush, 24-bit x87, both rounding down", {0xBFC0u, 0x047F, 0}},
+    {"everything unmasked, both rounding up", {0x4000u, 0x0B40, 0}},
+};
+
+using SampleConvertEnvironment = ConvertPathTest;
+
+TEST_P(SampleConvertEnvironment, EveryStateGivesTheRuleAndIsLeftAsFound) {
+  const EnvironmentFixture fixture;
+  const Results rule = RuleResults(fixture);
+  ASSERT_TRUE(ForceConvertPath(GetParam()));
+  // The fixture starts one sample in: element 5 is 3e-39, element 7 is 0.363338113.
+  EXPECT_EQ(rule.faded[3][5], 9830) << "the rule of gain 1e38 on 3e-39";
+  EXPECT_EQ(rule.plain[7], 11905) << "the rule of 0.363338113";
+#if !defined(__i386__)
+  EXPECT_EQ(rule.faded[7][3], 3277) << "the rule of gain 1e-39 on 1e38";
+#endif
+  const FloatState caller = ReadFloatState();
+  for (const EnvironmentCase& c : kEnvironments) {
+    SCOPED_TRACE(c.pszName);
+    std::string disturbed;
+    WriteFloatState(c.state);
+    const Results results = ConvertAll(fixture, &c.state, &disturbed);
+    WriteFloatState(caller);
+    EXPECT_TRUE(disturbed.empty()) << disturbed << " left another state than " << c.state;
+    EXPECT_EQ(FirstDifference(results, rule), "");
   }
 }
-#endif
 
-INSTANTIATE_TEST_SUITE_P(EveryFastPath, SampleConvertFastPath,
-                         ::testing::Values(ConvertPath::Sse2, ConvertPath::Avx2), PathName);
+INSTANTIATE_TEST_SUITE_P(EveryPath, SampleConvertEnvironment,
+                         ::testing::Values(ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2), PathName);
+
+#endif
 
 // ---------------------------------------------------------------------------
 // The choice of path.
