@@ -5,8 +5,9 @@
 // at any sample offset and end exactly at their last sample. Samples come
 // raw from the input or close to the rounding and clipping boundaries of
 // the gain. Lengths reach past the threshold of the streaming stores, and
-// each input runs under a floating-point state of its own (rounding mode,
-// flush-to-zero, denormals-are-zero), reference and paths alike. The
+// the converters of each input run under a floating-point state of its own
+// (rounding mode, flush-to-zero, denormals-are-zero), which must change
+// nothing: the bits wanted are the reference's in the default state. The
 // reference itself is checked against the conversion rule as the contract
 // words it, one double step at a time.
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,7 +142,56 @@ struct Case {
   std::string what;
 };
 
-void CheckFloatToShort(const Case& c, ConvertPath path) {
+// A floating-point state for one input: a rounding mode and, where the
+// processor has them, flush-to-zero and denormals-are-zero. Chosen once, set
+// by Enter for the converters' calls and undone by Leave, so that the
+// reference gives the wanted bits in the default state.
+class FloatState {
+ public:
+  explicit FloatState(FuzzInput& in) {
+    static const int kModes[] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
+    m_mode = in.Below(2) == 0 ? FE_TONEAREST : in.Pick(kModes);
+    m_name = m_mode == FE_TONEAREST ? "to nearest" : m_mode == FE_DOWNWARD ? "downward" : m_mode == FE_UPWARD ? "upward" : "toward zero";
+#if defined(ORBO_FUZZ_HAS_MXCSR)
+    const unsigned flags = in.Below(4);
+    if ((flags & 1u) != 0) {
+      m_csrBits |= 0x8000u;  // FTZ
+      m_name += ", FTZ";
+    }
+    if ((flags & 2u) != 0) {
+      m_csrBits |= 0x0040u;  // DAZ
+      m_name += ", DAZ";
+    }
+#endif
+  }
+  FloatState() = default;
+  void Enter() {
+    m_rounding = std::fegetround();
+    std::fesetround(m_mode);
+#if defined(ORBO_FUZZ_HAS_MXCSR)
+    m_csr = _mm_getcsr();
+    _mm_setcsr(m_csr | m_csrBits);
+#endif
+  }
+  void Leave() {
+#if defined(ORBO_FUZZ_HAS_MXCSR)
+    _mm_setcsr(m_csr);
+#endif
+    std::fesetround(m_rounding);
+  }
+  const std::string& Name() const { return m_name; }
+
+ private:
+  int m_mode = FE_TONEAREST;
+  int m_rounding = FE_TONEAREST;
+  std::string m_name = "to nearest";
+#if defined(ORBO_FUZZ_HAS_MXCSR)
+  unsigned m_csrBits = 0;
+  unsigned m_csr = 0;
+#endif
+};
+
+void CheckFloatToShort(const Case& c, ConvertPath path, FloatState& state) {
   const uint32_t n = static_cast<uint32_t>(c.floats.size());
   std::vector<int16_t> want(n);
   const uint32_t wantClips = ref::FloatToShort(c.floats.data(), want.data(), n);
@@ -154,6 +203,7 @@ void CheckFloatToShort(const Case& c, ConvertPath path) {
   if (n != 0) std::memcpy(src.data(), c.floats.data(), n * sizeof(float));
   Buffer<int16_t> dst(c.offset, n);
   const std::string where = std::string(" on the ") + PathName(path) + " path" + c.what;
+  state.Enter();
   FUZZ_CHECK(QV_FloatToShort(src.data(), dst.data(), n) == wantClips, "QV_FloatToShort's clip count" + where);
   FUZZ_CHECK(SameBits(dst.data(), want.data(), n * sizeof(int16_t)), "QV_FloatToShort's samples" + where);
   QVULONG peak = 0xDEADBEEFu;
@@ -176,9 +226,10 @@ void CheckFloatToShort(const Case& c, ConvertPath path) {
              "QV_FadeFloatToShort's clip count in place" + where);
   FUZZ_CHECK(peak == wantPeak, "QV_FadeFloatToShort's peak in place" + where);
   FUZZ_CHECK(SameBits(at, wantFaded.data(), n * sizeof(int16_t)), "QV_FadeFloatToShort's samples in place" + where);
+  state.Leave();
 }
 
-void CheckFromShort(const Case& c, ConvertPath path) {
+void CheckFromShort(const Case& c, ConvertPath path, FloatState& state) {
   const uint32_t n = static_cast<uint32_t>(c.shorts.size());
   const std::string where = std::string(" on the ") + PathName(path) + " path" + c.what;
   Buffer<int16_t> src(c.offset, n);
@@ -186,6 +237,11 @@ void CheckFromShort(const Case& c, ConvertPath path) {
 
   std::vector<int16_t> wantFaded(n);
   const uint32_t wantPeak = ref::FadeShort(c.shorts.data(), wantFaded.data(), n, c.gain);
+  std::vector<float> want(n);
+  ref::ShortToFloat(c.shorts.data(), want.data(), n);
+  std::vector<float> wantGained(n);
+  const uint32_t wantLevel = ref::FadeShortToFloat(c.shorts.data(), wantGained.data(), n, c.gain);
+  state.Enter();
   Buffer<int16_t> faded(c.offset, n);
   FUZZ_CHECK(QV_FadeShort(src.data(), faded.data(), n, c.gain) == wantPeak, "QV_FadeShort's peak" + where);
   FUZZ_CHECK(SameBits(faded.data(), wantFaded.data(), n * sizeof(int16_t)), "QV_FadeShort's samples" + where);
@@ -194,19 +250,16 @@ void CheckFromShort(const Case& c, ConvertPath path) {
   FUZZ_CHECK(QV_FadeShort(inPlace.data(), inPlace.data(), n, c.gain) == wantPeak, "QV_FadeShort's peak in place" + where);
   FUZZ_CHECK(SameBits(inPlace.data(), wantFaded.data(), n * sizeof(int16_t)), "QV_FadeShort's samples in place" + where);
 
-  std::vector<float> want(n);
-  ref::ShortToFloat(c.shorts.data(), want.data(), n);
   Buffer<float> out(c.offset, n);
   QV_ShortToFloat(src.data(), out.data(), n);
   FUZZ_CHECK(SameBits(out.data(), want.data(), n * sizeof(float)), "QV_ShortToFloat's samples" + where);
 
-  std::vector<float> wantGained(n);
-  const uint32_t wantLevel = ref::FadeShortToFloat(c.shorts.data(), wantGained.data(), n, c.gain);
   Buffer<float> gained(c.offset, n);
   const uint32_t level = QV_FadeShortToFloat(src.data(), gained.data(), n, c.gain);
   FUZZ_CHECK(level == wantLevel,
              "QV_FadeShortToFloat's peak " + std::to_string(level) + " want " + std::to_string(wantLevel) + where);
   FUZZ_CHECK(SameBits(gained.data(), wantGained.data(), n * sizeof(float)), "QV_FadeShortToFloat's samples" + where);
+  state.Leave();
 }
 
 // One sample by the rule: p formed in double, v = p +- 0.5 by the sign of x
@@ -249,49 +302,6 @@ void CheckReferenceByTheRule(const Case& c) {
   FUZZ_CHECK(fadedClips == wantFadedClips, "the reference's FadeFloatToShort clip count" + c.what);
   FUZZ_CHECK(peak == wantPeak >> 1, "the reference's FadeFloatToShort peak" + c.what);
 }
-
-// A floating-point state for one input: a rounding mode and, where the
-// processor has them, flush-to-zero and denormals-are-zero. Restored when
-// the input is done.
-class FloatState {
- public:
-  explicit FloatState(FuzzInput& in) : m_rounding(std::fegetround()) {
-    static const int kModes[] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
-    const int mode = in.Below(2) == 0 ? FE_TONEAREST : in.Pick(kModes);
-    std::fesetround(mode);
-    m_name = mode == FE_TONEAREST ? "to nearest" : mode == FE_DOWNWARD ? "downward" : mode == FE_UPWARD ? "upward" : "toward zero";
-#if defined(ORBO_FUZZ_HAS_MXCSR)
-    m_csr = _mm_getcsr();
-    const unsigned flags = in.Below(4);
-    unsigned csr = m_csr;
-    if ((flags & 1u) != 0) {
-      csr |= 0x8000u;  // FTZ
-      m_name += ", FTZ";
-    }
-    if ((flags & 2u) != 0) {
-      csr |= 0x0040u;  // DAZ
-      m_name += ", DAZ";
-    }
-    _mm_setcsr(csr);
-#endif
-  }
-  ~FloatState() {
-#if defined(ORBO_FUZZ_HAS_MXCSR)
-    _mm_setcsr(m_csr);
-#endif
-    std::fesetround(m_rounding);
-  }
-  FloatState(const FloatState&) = delete;
-  FloatState& operator=(const FloatState&) = delete;
-  const std::string& Name() const { return m_name; }
-
- private:
-  int m_rounding;
-  std::string m_name;
-#if defined(ORBO_FUZZ_HAS_MXCSR)
-  unsigned m_csr = 0;
-#endif
-};
 
 // A run of `total` samples past the streaming stores' threshold, made of the
 // case's samples over and over: each output sample depends on its input
@@ -416,13 +426,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool longRun = hash % 512 == 0;
   const std::size_t longCount = qvsamples::x86::kStreamingSamples - 24 + in.Below(48);
   // The vector paths, where the streaming stores are; the reference, and
-  // any path under a state other than the default (they fall back to the
-  // reference then), are the short runs' business.
+  // the states other than the default, are the short runs' business.
   static const ConvertPath kVectorPaths[] = {ConvertPath::Sse2, ConvertPath::Avx2, ConvertPath::Automatic};
   const ConvertPath longPath = in.Pick(kVectorPaths);
-  std::optional<FloatState> state;
-  if (!longRun) state.emplace(in);
-  const std::string stateName = state ? state->Name() : std::string("to nearest");
+  FloatState state;
+  if (!longRun) state = FloatState(in);
+  const std::string stateName = state.Name();
   const std::size_t count = in.Below(300);
   for (std::size_t i = 0; i < count && in.More(); ++i) {
     if (fromFloat) {
@@ -443,9 +452,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (ConvertPath path : kPaths) {
     if (!qvsamples::testonly::ForceConvertPath(path)) continue;
     if (fromFloat) {
-      CheckFloatToShort(c, path);
+      CheckFloatToShort(c, path, state);
     } else {
-      CheckFromShort(c, path);
+      CheckFromShort(c, path, state);
     }
   }
   qvsamples::testonly::ForceConvertPath(ConvertPath::Automatic);
