@@ -38,7 +38,8 @@ using orbofuzz::FuzzInput;
 using qvsamples::testonly::ConvertPath;
 namespace ref = qvsamples::reference;
 
-const ConvertPath kPaths[] = {ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2, ConvertPath::Automatic};
+const ConvertPath kPaths[] = {ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2, ConvertPath::Avx2Fma,
+                              ConvertPath::Automatic};
 
 const char* PathName(ConvertPath path) {
   switch (path) {
@@ -46,6 +47,7 @@ const char* PathName(ConvertPath path) {
     case ConvertPath::Reference: return "reference";
     case ConvertPath::Sse2: return "SSE2";
     case ConvertPath::Avx2: return "AVX2";
+    case ConvertPath::Avx2Fma: return "AVX2 with FMA";
   }
   return "?";
 }
@@ -424,10 +426,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   uint32_t hash = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
   const bool longRun = hash % 512 == 0;
+  // The exact-scale step of the path with fused multiply-add: the rule's, or
+  // one forced, chosen by the hash as well so that old inputs keep their meaning.
+  static const qvsamples::ExactScaleStep kSteps[] = {
+      qvsamples::ExactScaleStep::Automatic, qvsamples::ExactScaleStep::Grid, qvsamples::ExactScaleStep::NormalFloat,
+      qvsamples::ExactScaleStep::TowardZero};
+  qvsamples::testonly::ForceExactScaleStep(kSteps[(hash >> 9) % 4]);
   const std::size_t longCount = qvsamples::x86::kStreamingSamples - 24 + in.Below(48);
   // The vector paths, where the streaming stores are; the reference, and
   // the states other than the default, are the short runs' business.
-  static const ConvertPath kVectorPaths[] = {ConvertPath::Sse2, ConvertPath::Avx2, ConvertPath::Automatic};
+  static const ConvertPath kVectorPaths[] = {ConvertPath::Sse2, ConvertPath::Avx2, ConvertPath::Avx2Fma,
+                                             ConvertPath::Automatic};
   const ConvertPath longPath = in.Pick(kVectorPaths);
   FloatState state;
   if (!longRun) state = FloatState(in);
@@ -441,12 +450,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       c.shorts.push_back(in.Bool() ? in.Pick(kEdges) : static_cast<int16_t>(in.U16()));
     }
   }
-  c.what = Describe(c) + " rounding " + stateName;
+  c.what = Describe(c) + " rounding " + stateName + ", exact-scale step " + std::to_string((hash >> 9) % 4);
   // The samples once: a long run only repeats them.
   if (fromFloat) CheckReferenceByTheRule(c);
   if (longRun && (!c.floats.empty() || !c.shorts.empty())) {
     if (qvsamples::testonly::ForceConvertPath(longPath)) CheckLongRun(c, longCount, longPath);
     qvsamples::testonly::ForceConvertPath(ConvertPath::Automatic);
+    qvsamples::testonly::ForceExactScaleStep(qvsamples::ExactScaleStep::Automatic);
     return 0;
   }
   for (ConvertPath path : kPaths) {
@@ -458,5 +468,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
   qvsamples::testonly::ForceConvertPath(ConvertPath::Automatic);
+  qvsamples::testonly::ForceExactScaleStep(qvsamples::ExactScaleStep::Automatic);
   return 0;
 }

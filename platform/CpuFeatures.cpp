@@ -51,13 +51,26 @@ struct CpuFeatureSet {
   bool pclmulqdq = false;
   bool vpclmulqdq = false;
   bool avx512bw = false;
+  bool subnormalsAtFullSpeed = false;
 };
+
+// CPUID leaf 0 names the vendor in EBX, EDX, ECX: "AuthenticAMD".
+constexpr uint32_t kAmdEbx = 0x68747541u, kAmdEdx = 0x69746E65u, kAmdEcx = 0x444D4163u;
+constexpr uint32_t kZenFamily = 0x17u;
+
+// The family of leaf 1's EAX: the base family, plus the extended one where
+// the base is 0xF.
+uint32_t Family(uint32_t leaf1Eax) {
+  const uint32_t base = (leaf1Eax >> 8) & 0xFu;
+  return base == 0xFu ? base + ((leaf1Eax >> 20) & 0xFFu) : base;
+}
 
 CpuFeatureSet AskProcessor() {
   CpuFeatureSet set;
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   // __get_cpuid fails when the processor has no CPUID or no leaf 1.
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return set;
+  const uint32_t leaf1Eax = eax;
   const uint32_t leaf1Ecx = ecx;
   const uint32_t leaf1Edx = edx;
   set.sse2 = (leaf1Edx & kLeaf1EdxSse2) != 0;
@@ -81,6 +94,9 @@ CpuFeatureSet AskProcessor() {
   set.vpclmulqdq = avx && set.pclmulqdq && (leaf7Ecx & kLeaf7EcxVpclmulqdq) != 0;
   set.avx512bw = avx && (xcr0 & kXcr0Zmm) == kXcr0Zmm && (leaf7Ebx & kLeaf7EbxAvx512F) != 0 &&
                  (leaf7Ebx & kLeaf7EbxAvx512BW) != 0;
+  if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) != 0) {
+    set.subnormalsAtFullSpeed = ebx == kAmdEbx && edx == kAmdEdx && ecx == kAmdEcx && Family(leaf1Eax) >= kZenFamily;
+  }
   return set;
 }
 
@@ -100,6 +116,7 @@ bool HasCpuFeature(CpuFeature feature) {
     case CpuFeature::PCLMULQDQ: return s_features.pclmulqdq;
     case CpuFeature::VPCLMULQDQ: return s_features.vpclmulqdq;
     case CpuFeature::AVX512BW: return s_features.avx512bw;
+    case CpuFeature::SubnormalsAtFullSpeed: return s_features.subnormalsAtFullSpeed;
   }
   return false;
 #else

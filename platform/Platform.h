@@ -113,7 +113,10 @@ bool HasMMX();
 // operating systems) without them. AVX2, FMA and VPCLMULQDQ (the 256-bit
 // carry-less multiply) also require AVX with YMM state that the OS saves
 // (XGETBV); AVX512BW also the ZMM state.
-enum class CpuFeature : unsigned { SSE2, SSSE3, SSE41, AVX2, FMA, PCLMULQDQ, VPCLMULQDQ, AVX512BW };
+// SubnormalsAtFullSpeed is no instruction set but a trait of the processor:
+// AMD family 17h (Zen) and later compute subnormal results in hardware,
+// where others take a microcode assist for each.
+enum class CpuFeature : unsigned { SSE2, SSSE3, SSE41, AVX2, FMA, PCLMULQDQ, VPCLMULQDQ, AVX512BW, SubnormalsAtFullSpeed };
 bool HasCpuFeature(CpuFeature feature);
 
 uint64_t MonotonicTicks();

@@ -27,14 +27,20 @@ const SampleConvertKernels* PathKernels(ConvertPath path) {
       return qvp::HasCpuFeature(qvp::CpuFeature::SSE2) ? &g_Sse2SampleConvert : nullptr;
     case ConvertPath::Avx2:
       return qvp::HasCpuFeature(qvp::CpuFeature::AVX2) ? &g_Avx2SampleConvert : nullptr;
+    case ConvertPath::Avx2Fma:
+      return qvp::HasCpuFeature(qvp::CpuFeature::AVX2) && qvp::HasCpuFeature(qvp::CpuFeature::FMA)
+                 ? &g_Avx2FmaSampleConvert
+                 : nullptr;
 #else
     case ConvertPath::Sse2:
     case ConvertPath::Avx2:
+    case ConvertPath::Avx2Fma:
       return nullptr;
 #endif
     case ConvertPath::Automatic:
       break;
   }
+  if (const SampleConvertKernels* pKernels = PathKernels(ConvertPath::Avx2Fma)) return pKernels;
   if (const SampleConvertKernels* pKernels = PathKernels(ConvertPath::Avx2)) return pKernels;
   if (const SampleConvertKernels* pKernels = PathKernels(ConvertPath::Sse2)) return pKernels;
   return &kReferenceKernels;
@@ -64,6 +70,7 @@ ConvertPath ActiveConvertPath() {
   const SampleConvertKernels* pActive = &ActiveKernels();
   if (pActive == &kReferenceKernels) return ConvertPath::Reference;
 #if defined(ORBO_HAVE_X86_SIMD)
+  if (pActive == &g_Avx2FmaSampleConvert) return ConvertPath::Avx2Fma;
   if (pActive == &g_Avx2SampleConvert) return ConvertPath::Avx2;
   if (pActive == &g_Sse2SampleConvert) return ConvertPath::Sse2;
 #endif

@@ -1,66 +1,11 @@
-// AVX2 path of the sample converters (eight float or sixteen 16-bit lanes per
-// operation), bit-identical to the reference: the lanes of the steps in
-// SampleConvertStepsTpl.h. Built with -mavx2 only: no FMA instruction can be
-// formed, fused or not. Everything but the kernel table has internal linkage:
-// nothing compiled here may be shared with baseline code.
-#include <immintrin.h>
-
-#include "samples/SampleConvertStepsTpl.h"
+// AVX2 path of the sample converters, bit-identical to the reference: the
+// steps of SampleConvertStepsTpl.h on the lanes of SampleConvertAvx2Lanes.h.
+// Built with -mavx2 only: no FMA instruction can be formed, fused or not.
+// Everything but the kernel table has internal linkage: nothing compiled
+// here may be shared with baseline code.
+#include "samples/SampleConvertAvx2Lanes.h"
 
 namespace qvsamples {
-namespace {
-
-struct Avx2Lanes {
-  ORBO_SAMPLE_LANES_COMMON(_mm256, 256)
-
-  // Sixteen 16-bit samples as two float vectors; the conversion is exact.
-  static void Widen(const int16_t* p, Floats& low, Floats& high) {
-    low = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-    high = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))));
-  }
-
-  static Floats NotLess(Floats a, Floats b) { return _mm256_cmp_ps(a, b, _CMP_NLT_UQ); }
-  static Floats NotGreater(Floats a, Floats b) { return _mm256_cmp_ps(a, b, _CMP_NGT_UQ); }
-  static Ints StepTowardZero(Ints rounded) {
-    return _mm256_sub_epi32(rounded, _mm256_sign_epi32(_mm256_set1_epi32(1), rounded));
-  }
-  // psignd zeroes the lanes where x is +0.0, whose t truncates to 0 anyway.
-  static Ints SignedTruncate(Floats t, Floats samples) {
-    return _mm256_sign_epi32(_mm256_cvttps_epi32(t), _mm256_castps_si256(samples));
-  }
-
-  // Four samples in double lanes, step for step as the reference (see the
-  // SSE2 path): scale, +-0.5 by the sign of the input, strict clip tests, NaN
-  // to 0, truncation.
-  static __m128i ExactFour(__m128 samples, Doubles gain, uint32_t& ulClips) {
-    const __m256d wide = _mm256_cvtps_pd(samples);
-    const __m256d scaled = _mm256_mul_pd(_mm256_mul_pd(gain, wide), _mm256_set1_pd(32767.0));
-    const __m256d nonNegative = _mm256_cmp_pd(wide, _mm256_setzero_pd(), _CMP_GE_OQ);
-    const __m256d offset = _mm256_blendv_pd(_mm256_set1_pd(-0.5), _mm256_set1_pd(0.5), nonNegative);
-    const __m256d value = _mm256_add_pd(scaled, offset);
-    const __m256d clipped = _mm256_or_pd(_mm256_cmp_pd(value, _mm256_set1_pd(32767.0), _CMP_GT_OQ),
-                                         _mm256_cmp_pd(value, _mm256_set1_pd(-32768.0), _CMP_LT_OQ));
-    const int iMask = _mm256_movemask_pd(clipped);
-    ulClips += static_cast<uint32_t>((iMask & 1) + ((iMask >> 1) & 1) + ((iMask >> 2) & 1) + (iMask >> 3));
-    const __m256d ordered = _mm256_and_pd(value, _mm256_cmp_pd(value, value, _CMP_ORD_Q));
-    const __m256d clamped =
-        _mm256_min_pd(_mm256_max_pd(ordered, _mm256_set1_pd(-32768.0)), _mm256_set1_pd(32767.0));
-    return _mm256_cvttpd_epi32(clamped);
-  }
-
-  static Ints Exact(Floats samples, Doubles gain, uint32_t& ulClips) {
-    const __m128i low = ExactFour(_mm256_castps256_ps128(samples), gain, ulClips);
-    const __m128i high = ExactFour(_mm256_extractf128_ps(samples, 1), gain, ulClips);
-    return _mm256_set_m128i(high, low);
-  }
-
-  // packs works within 128-bit halves; the permutation restores sample order.
-  static Ints Pack(Ints low, Ints high) {
-    return _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), _MM_SHUFFLE(3, 1, 2, 0));
-  }
-};
-
-}  // namespace
 
 const SampleConvertKernels g_Avx2SampleConvert = KernelsOf<Avx2Lanes>();
 

@@ -20,10 +20,24 @@ struct SampleConvertKernels {
   uint32_t (*pfnFadeShortToFloat)(const int16_t*, float*, uint32_t, float);
 };
 
-// The SSE2 and AVX2 paths (built only for x86). The only symbols of their
-// units with external linkage.
+// The SSE2 and AVX2 paths, and AVX2 with fused multiply-add (built only for
+// x86). The only symbols of their units with external linkage.
 extern const SampleConvertKernels g_Sse2SampleConvert;
 extern const SampleConvertKernels g_Avx2SampleConvert;
+extern const SampleConvertKernels g_Avx2FmaSampleConvert;
+
+// The steps that convert the samples of a gain whose scale gain * 32767 is a
+// float (kExactScale below). Every one gives the reference's bits:
+// - TowardZero: |x| * |scale| + 0.5 with SSE rounding toward zero, then the
+//   sign; any gain, any path;
+// - Grid: one fused multiply-add rounds x * scale onto the grid of the
+//   smallest floats, where the bits of the result read as an integer are
+//   32768 plus the rounded sample; positive integer gains (scale below 2^24),
+//   with FMA;
+// - NormalFloat: one fused multiply-add rounds x * scale + 1.5 * 2^23 to an
+//   integer among normal floats; any positive exact scale, with FMA.
+// Automatic is the rule of ChooseExactScaleStep.
+enum class ExactScaleStep : unsigned { Automatic, TowardZero, Grid, NormalFloat };
 
 // Shared planning of the x86 paths (SampleConvertPlanning.cpp, no ISA flags).
 namespace x86 {
@@ -46,8 +60,23 @@ struct FloatGainPlan {
   // fLimit * |fScale| + 0.5 still converts to a 32-bit integer, so samples
   // may be clamped to it.
   float fLimit;
+  // For kExactScale with a positive integer scale below 2^24: fScale * 2^-149,
+  // exactly a float (the grid step's multiplier); else 0.
+  float fGridScale;
 };
 FloatGainPlan PlanFloatGain(float fGain);
+
+// The step for a kExactScale plan on a path with fused multiply-add: Grid
+// where the plan has a grid scale and the processor computes subnormal
+// results at full speed (bSubnormalsAtFullSpeed; elsewhere each result of
+// the grid would take a microcode assist), NormalFloat for the other
+// positive scales, TowardZero for negative ones. A step that a test forces
+// (testonly::ForceExactScaleStep) is taken where the gain allows it; a
+// forced Grid falls to NormalFloat where the scale is no integer.
+ExactScaleStep ExactScaleStepFor(const FloatGainPlan& plan, bool bSubnormalsAtFullSpeed, ExactScaleStep forced);
+
+// ExactScaleStepFor with this processor and the step a test forces.
+ExactScaleStep ChooseExactScaleStep(const FloatGainPlan& plan);
 
 // Whether gain * 2^-15 is exactly a float (then stored in *pfScale), so that
 // one float product per sample is rounded once, as the reference rounds.
@@ -69,7 +98,7 @@ uint32_t SamplesToAlignment(const void* pBuffer, uint32_t ulElementSize, uint32_
 
 namespace testonly {
 
-enum class ConvertPath : unsigned { Automatic, Reference, Sse2, Avx2 };
+enum class ConvertPath : unsigned { Automatic, Reference, Sse2, Avx2, Avx2Fma };
 
 // Makes the exported converters use one path (Automatic: the processor's
 // best). Gives false, changing nothing, if this build or processor lacks it.
@@ -81,6 +110,10 @@ ConvertPath ActiveConvertPath();
 // Has the fast paths act as if the processor ignored SSE rounding control,
 // as an emulator may, so that tests reach the steps taken then.
 void IgnoreRoundingControl(bool bIgnore);
+
+// Makes the AVX2 path with fused multiply-add take this step for the exact
+// scales (Automatic: the rule of ChooseExactScaleStep).
+void ForceExactScaleStep(ExactScaleStep step);
 
 }  // namespace testonly
 }  // namespace qvsamples

@@ -6,13 +6,14 @@
 
 #include <atomic>
 
+#include "platform/Platform.h"
 #include "samples/SampleConvertPaths.h"
 
 namespace qvsamples {
 namespace x86 {
 
 FloatGainPlan PlanFloatGain(float fGain) {
-  FloatGainPlan plan{FloatGainPlan::kDoubleOnly, fGain < 0.0f, 0.0f, 0.0f, 0.0f};
+  FloatGainPlan plan{FloatGainPlan::kDoubleOnly, fGain < 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   // Exact in double: 24 significant bits times 15.
   const double dScale = static_cast<double>(fGain) * 32767.0;
   const double dMagnitude = fabs(dScale);
@@ -31,6 +32,11 @@ FloatGainPlan PlanFloatGain(float fGain) {
     if (dScaleError == 0.0 && dLimit <= FLT_MAX) {
       plan.eKind = FloatGainPlan::kExactScale;
       plan.fLimit = static_cast<float>(dLimit);
+      // An integer below 2^24 times 2^-149 is a float: a subnormal, or a
+      // normal float of at most 24 significant bits.
+      if (dScale > 0.0 && dScale < 0x1p24 && dScale == floor(dScale)) {
+        plan.fGridScale = static_cast<float>(dScale * 0x1p-149);
+      }
     } else if (dScaleError == 0.0) {
       plan.eKind = FloatGainPlan::kExactProduct;
     } else {
@@ -48,9 +54,33 @@ FloatGainPlan PlanFloatGain(float fGain) {
   return plan;
 }
 
+ExactScaleStep ExactScaleStepFor(const FloatGainPlan& plan, bool bSubnormalsAtFullSpeed, ExactScaleStep forced) {
+  // Both fused steps round x * scale to nearest, which is the rule's
+  // rounding (half away from zero by the sign of x) only where the scale is
+  // not negative.
+  if (plan.eKind != FloatGainPlan::kExactScale || plan.bNegativeGain) return ExactScaleStep::TowardZero;
+  const bool bGrid = plan.fGridScale != 0.0f;
+  switch (forced) {
+    case ExactScaleStep::TowardZero:
+    case ExactScaleStep::NormalFloat:
+      return forced;
+    case ExactScaleStep::Grid:
+      return bGrid ? ExactScaleStep::Grid : ExactScaleStep::NormalFloat;
+    case ExactScaleStep::Automatic:
+      break;
+  }
+  return bGrid && bSubnormalsAtFullSpeed ? ExactScaleStep::Grid : ExactScaleStep::NormalFloat;
+}
+
 namespace {
 std::atomic<bool> g_bRoundingControlIgnored{false};
+std::atomic<ExactScaleStep> g_eForcedExactScaleStep{ExactScaleStep::Automatic};
 }  // namespace
+
+ExactScaleStep ChooseExactScaleStep(const FloatGainPlan& plan) {
+  static const bool s_bSubnormalsAtFullSpeed = qvp::HasCpuFeature(qvp::CpuFeature::SubnormalsAtFullSpeed);
+  return ExactScaleStepFor(plan, s_bSubnormalsAtFullSpeed, g_eForcedExactScaleStep.load(std::memory_order_relaxed));
+}
 
 bool RoundingControlIgnored() { return g_bRoundingControlIgnored.load(std::memory_order_relaxed); }
 
@@ -75,6 +105,10 @@ namespace testonly {
 
 void IgnoreRoundingControl(bool bIgnore) {
   x86::g_bRoundingControlIgnored.store(bIgnore, std::memory_order_relaxed);
+}
+
+void ForceExactScaleStep(ExactScaleStep step) {
+  x86::g_eForcedExactScaleStep.store(step, std::memory_order_relaxed);
 }
 
 }  // namespace testonly

@@ -43,6 +43,7 @@
   using Doubles = __m##BITS##d;                                                                                       \
   static constexpr uint32_t kStep = BITS / 16;                                                                        \
   static constexpr uint32_t kAlignment = BITS / 8;                                                                    \
+  static constexpr bool kFusedMultiplyAdd = false;                                                                    \
   static Ints ZeroInts() { return PRE##_setzero_##si##BITS(); }                                                       \
   static Floats ZeroFloats() { return PRE##_setzero_ps(); }                                                           \
   static Floats SetFloats(float f) { return PRE##_set1_ps(f); }                                                       \
@@ -161,6 +162,10 @@ struct Peaks {
   void Add(typename Lanes::Ints samples) {
     maxima = Lanes::Max16(maxima, samples);
     minima = Lanes::Min16(minima, samples);
+  }
+  void Merge(const Peaks& other) {
+    maxima = Lanes::Max16(maxima, other.maxima);
+    minima = Lanes::Min16(minima, other.minima);
   }
   uint32_t Peak() const { return PeakOfLanes<Lanes>(maxima, minima); }
 };
@@ -314,6 +319,117 @@ template <typename Lanes, bool kStream, bool kPeaks>
       });
 }
 
+// Steps of one fused multiply-add per sample for a positive gain whose scale
+// S = gain * 32767 is a float, in the default environment (round to nearest,
+// subnormals kept). The reference's scaled sample p = x * S is exact, and
+// inside the fused multiply-add too, so t = x * S' + c is rounded once.
+//
+// kGrid (S' = S * 2^-149, c = 32768 * 2^-149, for an integer S): while
+// 0 <= 32768 + p < 2^24, the floats near t are the multiples of 2^-149
+// (subnormal, or normal below 2^-125), so t's bits read as an integer are
+// 32768 + RNE(p); above they only grow, and where 32768 + p rounds below 0
+// t is negative, its bits a negative integer. The unsigned saturating pack
+// then gives 0 to 65535, and flipping bit 15 the signed sample.
+// NormalFloat (S' = S, c = 1.5 * 2^23): while 2^23 <= t < 2^24 the floats
+// are the integers, so t's bits minus those of c are RNE(p); beyond they
+// grow or fall past the 16-bit range, and max(bits, 0) keeps a negative t
+// (p below -1.5 * 2^23) at the bottom. The signed saturating pack follows.
+//
+// Why RNE(p) is the rule's sign(x) * floor(|p| + 0.5): for S >= 0, p has the
+// sign of x, and the two differ only at a tie p = k + 0.5 with k even. As
+// gain * x is a dyadic rational, p = gain * x * 32767 can be k + 0.5 only if
+// 32767 divides 2k + 1, which within the 16-bit range leaves p = +-16383.5
+// (gain * x = +-0.5), where rounding to even gives +-16384, the rule's
+// answer. The clip boundaries are the same for the same reason: the rule
+// clips from p > 32766.5 and p < -32767.5, and neither 32766.5 nor -32767.5
+// is a value of p, so both clip exactly the lanes saturated to 32767 and
+// -32768, which the full-scale count counts. Both 0 and the ties are
+// met by rounding to even constants (32768 and 1.5 * 2^23 are even).
+//
+// A NaN sample is the one that comes out wrong (it saturates). A float sum
+// of the block's t becomes NaN then (or where +inf and -inf meet), and the
+// block is redone by the reference, from a copy of its samples where its own
+// stores reach them (in place).
+constexpr uint32_t kFusedBlockSteps = 64;
+
+template <typename Lanes, bool kGrid>
+inline typename Lanes::Ints FusedToShorts(typename Lanes::Floats t0, typename Lanes::Floats t1) {
+  if (kGrid) {
+    const typename Lanes::Ints packed = Lanes::PackUnsigned(Lanes::BitsOf(t0), Lanes::BitsOf(t1));
+    return Lanes::Xor(packed, Lanes::SetShorts(-32768));
+  }
+  const typename Lanes::Ints bias = Lanes::SetInts(0x4B400000);  // the bits of 1.5 * 2^23
+  const typename Lanes::Ints zero = Lanes::ZeroInts();
+  return Lanes::Pack(Lanes::Subtract32(Lanes::Max32(Lanes::BitsOf(t0), zero), bias),
+                     Lanes::Subtract32(Lanes::Max32(Lanes::BitsOf(t1), zero), bias));
+}
+
+// Whether the bytes [a, a + aBytes) and [b, b + bBytes) share one.
+inline bool Overlap(const void* a, uintptr_t aBytes, const void* b, uintptr_t bBytes) {
+  const uintptr_t ua = reinterpret_cast<uintptr_t>(a), ub = reinterpret_cast<uintptr_t>(b);
+  return ua < ub + bBytes && ub < ua + aBytes;
+}
+
+template <typename Lanes, bool kGrid, bool kStream, bool kPeaks>
+uint32_t FusedSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fMultiplier, float fAddend, float fGain,
+                    Peaks<Lanes>& peaksOut) {
+  constexpr uint32_t kHalf = Lanes::kStep / 2;
+  const typename Lanes::Floats multiplier = Lanes::SetFloats(fMultiplier);
+  const typename Lanes::Floats addend = Lanes::SetFloats(fAddend);
+  Peaks<Lanes> peaks = peaksOut;
+  uint32_t ulClips = 0;
+  alignas(Lanes::kAlignment) float afCopy[kFusedBlockSteps * Lanes::kStep];
+  while (ulSteps > 0) {
+    const uint32_t ulBlockSteps = ulSteps < kFusedBlockSteps ? ulSteps : kFusedBlockSteps;
+    const uint32_t ulSamples = ulBlockSteps * Lanes::kStep;
+    ulSteps -= ulBlockSteps;
+    const float* pBlock = pSrc;
+    if (Overlap(pSrc, ulSamples * sizeof(float), pDst, ulSamples * sizeof(int16_t))) {
+      for (uint32_t i = 0; i < ulSamples; ++i) afCopy[i] = pSrc[i];
+      pBlock = afCopy;
+    }
+    typename Lanes::Floats sum = Lanes::ZeroFloats();
+    typename Lanes::Ints counts = Lanes::ZeroInts();
+    Peaks<Lanes> blockPeaks;
+    for (uint32_t i = 0; i < ulSamples; i += Lanes::kStep) {
+      if (kStream) PrefetchAhead(pBlock + i, kFloatPrefetchBytes);
+      const typename Lanes::Floats t0 = Lanes::MultiplyAdd(Lanes::LoadFloats(pBlock + i), multiplier, addend);
+      const typename Lanes::Floats t1 = Lanes::MultiplyAdd(Lanes::LoadFloats(pBlock + i + kHalf), multiplier, addend);
+      sum = Lanes::Add(sum, Lanes::Add(t0, t1));
+      const typename Lanes::Ints out = FusedToShorts<Lanes, kGrid>(t0, t1);
+      Store<Lanes, kStream>(pDst + i, out);
+      counts = Lanes::AddFullScale(counts, out);
+      if (kPeaks) blockPeaks.Add(out);
+    }
+    if (Lanes::AnyFlagged(Lanes::Unordered(sum))) {
+      // A NaN: the whole block by the rule.
+      uint32_t ulUnused = 0;
+      ulClips += kPeaks ? reference::FadeFloatToShort(pBlock, pDst, ulSamples, fGain, &ulUnused)
+                        : reference::FloatToShort(pBlock, pDst, ulSamples);
+      if (kPeaks) {
+        for (uint32_t i = 0; i < ulSamples; i += Lanes::kStep) peaks.Add(Lanes::LoadShorts(pDst + i));
+      }
+    } else {
+      ulClips += SumOfLanes<Lanes>(counts);
+      if (kPeaks) peaks.Merge(blockPeaks);
+    }
+    pSrc += ulSamples;
+    pDst += ulSamples;
+  }
+  peaksOut = peaks;
+  return ulClips;
+}
+
+template <typename Lanes, bool kStream, bool kPeaks>
+uint32_t FusedExactScaleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const FloatGainPlan& plan,
+                              ExactScaleStep step, float fGain, Peaks<Lanes>& peaks) {
+  if (step == ExactScaleStep::Grid) {
+    return FusedSteps<Lanes, true, kStream, kPeaks>(pSrc, pDst, ulSteps, plan.fGridScale, 0x1p-134f, fGain,
+                                                   peaks);
+  }
+  return FusedSteps<Lanes, false, kStream, kPeaks>(pSrc, pDst, ulSteps, plan.fScale, 0x1.8p23f, fGain, peaks);
+}
+
 template <typename Lanes, bool kStream>
 uint32_t DoubleSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fGain, Peaks<Lanes>& peaksOut) {
   constexpr uint32_t kHalf = Lanes::kStep / 2;
@@ -338,6 +454,12 @@ uint32_t ConvertFloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, f
   const FloatGainPlan plan = x86::PlanFloatGain(fGain);
   switch (plan.eKind) {
     case FloatGainPlan::kExactScale: {
+      if constexpr (Lanes::kFusedMultiplyAdd) {
+        const ExactScaleStep step = x86::ChooseExactScaleStep(plan);
+        if (step != ExactScaleStep::TowardZero) {
+          return FusedExactScaleSteps<Lanes, kStream, kPeaks>(pSrc, pDst, ulSteps, plan, step, fGain, peaks);
+        }
+      }
       const RoundTowardZero towardZero;
       if (towardZero.Holds()) {
         return ExactScaleSteps<Lanes, kStream, kPeaks>(pSrc, pDst, ulSteps, plan.fScale, plan.fLimit, peaks);

@@ -33,6 +33,7 @@ std::string PathName(const ::testing::TestParamInfo<ConvertPath>& info) {
     case ConvertPath::Reference: return "Reference";
     case ConvertPath::Sse2: return "Sse2";
     case ConvertPath::Avx2: return "Avx2";
+    case ConvertPath::Avx2Fma: return "Avx2Fma";
     case ConvertPath::Automatic: break;
   }
   return "Automatic";
@@ -284,7 +285,9 @@ TEST_P(SampleConvertCases, CountZeroWritesNothingButThePeak) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, SampleConvertCases,
-                         ::testing::Values(ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2), PathName);
+                         ::testing::Values(ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2,
+                                           ConvertPath::Avx2Fma),
+                         PathName);
 
 // ---------------------------------------------------------------------------
 // Pieces of the reference with contract rules of their own.
@@ -655,7 +658,134 @@ TEST_P(SampleConvertFastPath, StreamedLongBuffersMatchTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFastPath, SampleConvertFastPath,
-                         ::testing::Values(ConvertPath::Sse2, ConvertPath::Avx2), PathName);
+                         ::testing::Values(ConvertPath::Sse2, ConvertPath::Avx2, ConvertPath::Avx2Fma), PathName);
+
+// ---------------------------------------------------------------------------
+// The steps of the exact scales on the path with fused multiply-add, each
+// forced: the grid of the smallest floats, the normal-float variant and
+// rounding toward zero, against the reference.
+
+using qvsamples::ExactScaleStep;
+
+std::string StepName(const ::testing::TestParamInfo<ExactScaleStep>& info) {
+  switch (info.param) {
+    case ExactScaleStep::TowardZero: return "TowardZero";
+    case ExactScaleStep::Grid: return "Grid";
+    case ExactScaleStep::NormalFloat: return "NormalFloat";
+    case ExactScaleStep::Automatic: break;
+  }
+  return "Automatic";
+}
+
+class SampleConvertExactScaleStep : public ::testing::TestWithParam<ExactScaleStep> {
+ protected:
+  void SetUp() override {
+    if (!ForceConvertPath(ConvertPath::Avx2Fma)) GTEST_SKIP() << "this build or processor has no AVX2 with FMA";
+    qvsamples::testonly::ForceExactScaleStep(GetParam());
+  }
+  void TearDown() override {
+    qvsamples::testonly::ForceExactScaleStep(ExactScaleStep::Automatic);
+    ForceConvertPath(ConvertPath::Automatic);
+  }
+};
+
+// Integer gains (the grid's), up to the largest whose scale stays below 2^24
+// and past it; other exact scales; negative ones (rounding toward zero
+// whatever is forced); zero, where infinity times zero is NaN.
+const float kExactScaleGains[] = {1.0f, 2.0f, 3.0f, 4.0f, 7.0f, 511.0f, 512.0f, 1024.0f, 65536.0f,
+                                  0.5f, 0.25f, 1.5f, 0x1p-20f, -1.0f, -2.0f, -0.5f, 0.0f, -0.0f};
+
+TEST_P(SampleConvertExactScaleStep, FloatToShortMatchesTheReference) {
+  CompareFloatToShort(
+      "FloatToShort", 1.0f,
+      [](const float* pSrc, int16_t* pDst, uint32_t n, float, QVULONG* pulPeak) {
+        *pulPeak = 0;
+        return QV_FloatToShort(pSrc, pDst, n);
+      },
+      [](const float* pSrc, int16_t* pDst, uint32_t n, float, uint32_t* pulPeak) {
+        *pulPeak = 0;
+        return qvsamples::reference::FloatToShort(pSrc, pDst, n);
+      });
+}
+
+TEST_P(SampleConvertExactScaleStep, FadeFloatToShortMatchesTheReferenceAtExactScales) {
+  for (float fGain : kExactScaleGains) {
+    CompareFloatToShort("FadeFloatToShort", fGain, QV_FadeFloatToShort, qvsamples::reference::FadeFloatToShort);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Buffers of many blocks with NaN in some, out of place and in place: the
+// blocks with a NaN are redone by the rule, the others keep their steps'
+// clips and peaks.
+TEST_P(SampleConvertExactScaleStep, NaNBlocksAreRedoneByTheRule) {
+  std::mt19937 rng(0x7A7A);
+  const uint32_t n = 5000;
+  for (float fGain : {1.0f, 3.0f, 0.5f}) {
+    for (size_t nanAt : {size_t{0}, size_t{7}, size_t{1100}, size_t{4999}}) {
+      SCOPED_TRACE(testing::Message() << "gain " << fGain << ", NaN at " << nanAt);
+      std::vector<float> source(n + 1);
+      for (float& f : source) f = std::uniform_real_distribution<float>(-1.3f, 1.3f)(rng);
+      source[1 + nanAt] = nanAt % 2 == 0 ? kNaN : -kNaN;
+      source[1 + (nanAt + 2500) % n] = kInf;
+      std::vector<int16_t> out(n + 1, 0x5A5A), expected(n + 1, 0x5A5A);
+      QVULONG ulPeak = 0;
+      uint32_t ulExpectedPeak = 1;
+      ASSERT_EQ(QV_FadeFloatToShort(source.data() + 1, out.data() + 1, n, fGain, &ulPeak),
+                qvsamples::reference::FadeFloatToShort(source.data() + 1, expected.data() + 1, n, fGain,
+                                                       &ulExpectedPeak));
+      ASSERT_EQ(ulPeak, ulExpectedPeak);
+      ASSERT_EQ(out, expected);
+      std::vector<float> inPlace(source);
+      int16_t* pInPlace = reinterpret_cast<int16_t*>(inPlace.data() + 1);
+      ASSERT_EQ(QV_FadeFloatToShort(inPlace.data() + 1, pInPlace, n, fGain, &ulPeak),
+                qvsamples::reference::FadeFloatToShort(source.data() + 1, expected.data() + 1, n, fGain,
+                                                       &ulExpectedPeak));
+      ASSERT_EQ(ulPeak, ulExpectedPeak);
+      ASSERT_EQ(std::memcmp(pInPlace, expected.data() + 1, n * sizeof(int16_t)), 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, SampleConvertExactScaleStep,
+                         ::testing::Values(ExactScaleStep::Automatic, ExactScaleStep::Grid,
+                                           ExactScaleStep::NormalFloat, ExactScaleStep::TowardZero),
+                         StepName);
+
+// The rule that picks the step: the grid for positive integer scales where
+// the processor computes subnormal results at full speed, the normal-float
+// variant for the other positive exact scales, rounding toward zero for
+// negative ones and for the other plans; a forced step where the gain allows it.
+TEST(SampleConvertExactScaleRule, StepForEachGainAndProcessor) {
+  struct Case {
+    float fGain;
+    bool bFastSubnormals;
+    ExactScaleStep forced;
+    ExactScaleStep expected;
+  };
+  const Case cases[] = {
+      {1.0f, true, ExactScaleStep::Automatic, ExactScaleStep::Grid},
+      {1.0f, false, ExactScaleStep::Automatic, ExactScaleStep::NormalFloat},
+      {512.0f, true, ExactScaleStep::Automatic, ExactScaleStep::Grid},        // 512 * 32767 < 2^24
+      {1024.0f, true, ExactScaleStep::Automatic, ExactScaleStep::NormalFloat},  // 1024 * 32767 >= 2^24
+      {513.0f, true, ExactScaleStep::Automatic, ExactScaleStep::TowardZero},    // 513 * 32767 is no float
+      {0.5f, true, ExactScaleStep::Automatic, ExactScaleStep::NormalFloat},    // 16383.5 is no integer
+      {0.0f, true, ExactScaleStep::Automatic, ExactScaleStep::NormalFloat},
+      {-1.0f, true, ExactScaleStep::Automatic, ExactScaleStep::TowardZero},
+      {-1.0f, true, ExactScaleStep::Grid, ExactScaleStep::TowardZero},
+      {0.7f, true, ExactScaleStep::Automatic, ExactScaleStep::TowardZero},     // a rounded scale: no exact-scale step
+      {1.0f, true, ExactScaleStep::NormalFloat, ExactScaleStep::NormalFloat},
+      {1.0f, false, ExactScaleStep::Grid, ExactScaleStep::Grid},
+      {0.5f, true, ExactScaleStep::Grid, ExactScaleStep::NormalFloat},
+      {2.0f, true, ExactScaleStep::TowardZero, ExactScaleStep::TowardZero},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qvsamples::x86::ExactScaleStepFor(qvsamples::x86::PlanFloatGain(c.fGain), c.bFastSubnormals, c.forced),
+              c.expected)
+        << "gain " << c.fGain << ", fast subnormals " << c.bFastSubnormals << ", forced "
+        << static_cast<unsigned>(c.forced);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // The converters in a host's floating-point environment: whatever the
@@ -878,7 +1008,9 @@ TEST_P(SampleConvertEnvironment, EveryStateGivesTheRuleAndIsLeftAsFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, SampleConvertEnvironment,
-                         ::testing::Values(ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2), PathName);
+                         ::testing::Values(ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2,
+                                           ConvertPath::Avx2Fma),
+                         PathName);
 
 #endif
 
@@ -890,7 +1022,7 @@ TEST(SampleConvertDispatch, ForcingAPathMakesItActiveAndAutomaticRestoresTheBest
   EXPECT_NE(best, ConvertPath::Automatic);
   ASSERT_TRUE(ForceConvertPath(ConvertPath::Reference));
   EXPECT_EQ(qvsamples::testonly::ActiveConvertPath(), ConvertPath::Reference);
-  for (ConvertPath path : {ConvertPath::Sse2, ConvertPath::Avx2}) {
+  for (ConvertPath path : {ConvertPath::Sse2, ConvertPath::Avx2, ConvertPath::Avx2Fma}) {
     if (ForceConvertPath(path)) {
       EXPECT_EQ(qvsamples::testonly::ActiveConvertPath(), path);
     } else {
@@ -907,7 +1039,7 @@ TEST(SampleConvertDispatch, ForcingAPathMakesItActiveAndAutomaticRestoresTheBest
 // The same rows on every path that this build and processor offer.
 void ForEachPath(void (*check)()) {
   using qvsamples::testonly::ConvertPath;
-  for (ConvertPath path : {ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2}) {
+  for (ConvertPath path : {ConvertPath::Reference, ConvertPath::Sse2, ConvertPath::Avx2, ConvertPath::Avx2Fma}) {
     if (!qvsamples::testonly::ForceConvertPath(path)) continue;
     SCOPED_TRACE(static_cast<int>(path));
     check();
