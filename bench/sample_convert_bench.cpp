@@ -70,8 +70,12 @@ Buffers& BuffersFor(int64_t n) {
 
 uint32_t Samples(const benchmark::State& state) { return static_cast<uint32_t>(state.range(0)); }
 
-// Chooses the path for one benchmark; false (and the benchmark skipped) if absent.
-bool UsePath(benchmark::State& state, ConvertPath path) {
+using qvsamples::ExactScaleStep;
+
+// Chooses the path for one benchmark, and the exact-scale step of the path
+// with fused multiply-add; false (and the benchmark skipped) if absent.
+bool UsePath(benchmark::State& state, ConvertPath path, ExactScaleStep step = ExactScaleStep::Automatic) {
+  qvsamples::testonly::ForceExactScaleStep(step);
   if (qvsamples::testonly::ForceConvertPath(path)) return true;
   state.SkipWithError("path not available on this processor");
   return false;
@@ -104,9 +108,9 @@ void BM_Memcpy_Shorts(benchmark::State& state) {
 
 // ---- The converters, on the path given as the template argument.
 
-template <ConvertPath kPath>
+template <ConvertPath kPath, ExactScaleStep kStep = ExactScaleStep::Automatic>
 void BM_FloatToShort(benchmark::State& state) {
-  if (!UsePath(state, kPath)) return;
+  if (!UsePath(state, kPath, kStep)) return;
   Buffers& b = BuffersFor(state.range(0));
   const std::vector<float>& floats = b.Floats(state.range(1));
   for (auto _ : state) {
@@ -116,9 +120,9 @@ void BM_FloatToShort(benchmark::State& state) {
   Finish(state, 4);
 }
 
-template <ConvertPath kPath>
+template <ConvertPath kPath, ExactScaleStep kStep = ExactScaleStep::Automatic>
 void BM_FadeFloatToShort(benchmark::State& state) {
-  if (!UsePath(state, kPath)) return;
+  if (!UsePath(state, kPath, kStep)) return;
   Buffers& b = BuffersFor(state.range(0));
   const std::vector<float>& floats = b.Floats(state.range(1));
   const float fGain = state.range(2) == 0 ? 1.0f : 0.7f;
@@ -267,10 +271,22 @@ BENCHMARK(BM_Swr_ShortToFloat)->Apply(Sizes);
 BENCHMARK(BM_Src_ShortToFloat)->Apply(Sizes);
 
 BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Automatic)->Name("BM_FloatToShort/Best")->Apply(SizesAndSignals);
+BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Avx2Fma, ExactScaleStep::Grid)
+    ->Name("BM_FloatToShort/Avx2Fma/Grid")
+    ->Apply(SizesAndSignals);
+BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Avx2Fma, ExactScaleStep::NormalFloat)
+    ->Name("BM_FloatToShort/Avx2Fma/NormalFloat")
+    ->Apply(SizesAndSignals);
 BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Avx2)->Name("BM_FloatToShort/Avx2")->Apply(SizesAndSignals);
 BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Sse2)->Name("BM_FloatToShort/Sse2")->Apply(SizesAndSignals);
 BENCHMARK_TEMPLATE(BM_FloatToShort, ConvertPath::Reference)->Name("BM_FloatToShort/Reference")->Apply(SizesAndSignals);
 BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Automatic)->Name("BM_FadeFloatToShort/Best")->Apply(SizesSignalsAndGains);
+BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Avx2Fma, ExactScaleStep::Grid)
+    ->Name("BM_FadeFloatToShort/Avx2Fma/Grid")
+    ->Apply(SizesSignalsAndGains);
+BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Avx2Fma, ExactScaleStep::NormalFloat)
+    ->Name("BM_FadeFloatToShort/Avx2Fma/NormalFloat")
+    ->Apply(SizesSignalsAndGains);
 BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Avx2)->Name("BM_FadeFloatToShort/Avx2")->Apply(SizesSignalsAndGains);
 BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Sse2)->Name("BM_FadeFloatToShort/Sse2")->Apply(SizesSignalsAndGains);
 BENCHMARK_TEMPLATE(BM_FadeFloatToShort, ConvertPath::Reference)

@@ -65,7 +65,7 @@ struct Avx2Lanes {
   // For the fused steps (SampleConvertAvx2Fma.cpp): the bits of floats as
   // 32-bit integers, the NaN lanes, and the unsigned saturating pack, in order.
   static Ints BitsOf(Floats a) { return _mm256_castps_si256(a); }
-  static Floats Unordered(Floats a) { return _mm256_cmp_ps(a, a, _CMP_UNORD_Q); }
+  static Floats EitherUnordered(Floats a, Floats b) { return _mm256_cmp_ps(a, b, _CMP_UNORD_Q); }
   static Ints SetInts(int32_t l) { return _mm256_set1_epi32(l); }
   static Ints Max32(Ints a, Ints b) { return _mm256_max_epi32(a, b); }
   static Ints Subtract32(Ints a, Ints b) { return _mm256_sub_epi32(a, b); }

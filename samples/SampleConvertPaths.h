@@ -36,6 +36,7 @@ extern const SampleConvertKernels g_Avx2FmaSampleConvert;
 //   with FMA;
 // - NormalFloat: one fused multiply-add rounds x * scale + 1.5 * 2^23 to an
 //   integer among normal floats; any positive exact scale, with FMA.
+// A sample that is NaN sends its block of 1024 to the reference.
 // Automatic is the rule of ChooseExactScaleStep.
 enum class ExactScaleStep : unsigned { Automatic, TowardZero, Grid, NormalFloat };
 
@@ -70,7 +71,7 @@ FloatGainPlan PlanFloatGain(float fGain);
 // where the plan has a grid scale and the processor computes subnormal
 // results at full speed (bSubnormalsAtFullSpeed; elsewhere each result of
 // the grid would take a microcode assist), NormalFloat for the other
-// positive scales, TowardZero for negative ones. A step that a test forces
+// positive scales, TowardZero for negative ones and zero. A step that a test forces
 // (testonly::ForceExactScaleStep) is taken where the gain allows it; a
 // forced Grid falls to NormalFloat where the scale is no integer.
 ExactScaleStep ExactScaleStepFor(const FloatGainPlan& plan, bool bSubnormalsAtFullSpeed, ExactScaleStep forced);

@@ -57,8 +57,11 @@ FloatGainPlan PlanFloatGain(float fGain) {
 ExactScaleStep ExactScaleStepFor(const FloatGainPlan& plan, bool bSubnormalsAtFullSpeed, ExactScaleStep forced) {
   // Both fused steps round x * scale to nearest, which is the rule's
   // rounding (half away from zero by the sign of x) only where the scale is
-  // not negative.
-  if (plan.eKind != FloatGainPlan::kExactScale || plan.bNegativeGain) return ExactScaleStep::TowardZero;
+  // positive. They find NaN among the samples; with a zero scale an infinite
+  // sample makes one too.
+  if (plan.eKind != FloatGainPlan::kExactScale || plan.bNegativeGain || plan.fScale == 0.0f) {
+    return ExactScaleStep::TowardZero;
+  }
   const bool bGrid = plan.fGridScale != 0.0f;
   switch (forced) {
     case ExactScaleStep::TowardZero:

@@ -346,10 +346,9 @@ template <typename Lanes, bool kStream, bool kPeaks>
 // -32768, which the full-scale count counts. Both 0 and the ties are
 // met by rounding to even constants (32768 and 1.5 * 2^23 are even).
 //
-// A NaN sample is the one that comes out wrong (it saturates). A float sum
-// of the block's t becomes NaN then (or where +inf and -inf meet), and the
-// block is redone by the reference, from a copy of its samples where its own
-// stores reach them (in place).
+// A NaN sample is the one that comes out wrong (it saturates). A block of
+// 1024 samples with a NaN is redone by the reference, from a copy of its
+// samples where its own stores reach them (in place).
 constexpr uint32_t kFusedBlockSteps = 64;
 
 template <typename Lanes, bool kGrid>
@@ -364,20 +363,60 @@ inline typename Lanes::Ints FusedToShorts(typename Lanes::Floats t0, typename La
                      Lanes::Subtract32(Lanes::Max32(Lanes::BitsOf(t1), zero), bias));
 }
 
+// Whether any of ulSamples samples (a multiple of kStep) is a NaN.
+template <typename Lanes>
+bool AnyNaN(const float* pSamples, uint32_t ulSamples) {
+  typename Lanes::Floats nan = Lanes::ZeroFloats();
+  for (uint32_t i = 0; i < ulSamples; i += Lanes::kStep) {
+    nan = Lanes::Or(nan, Lanes::EitherUnordered(Lanes::LoadFloats(pSamples + i),
+                                                Lanes::LoadFloats(pSamples + i + Lanes::kStep / 2)));
+  }
+  return Lanes::AnyFlagged(nan);
+}
+
 // Whether the bytes [a, a + aBytes) and [b, b + bBytes) share one.
 inline bool Overlap(const void* a, uintptr_t aBytes, const void* b, uintptr_t bBytes) {
   const uintptr_t ua = reinterpret_cast<uintptr_t>(a), ub = reinterpret_cast<uintptr_t>(b);
   return ua < ub + bBytes && ub < ua + aBytes;
 }
 
+// One block of fused steps: stores its samples, counts its full-scale lanes
+// and keeps its peaks; with kTrackNaN also tells whether a sample was a NaN
+// (one unordered comparison per two vectors), else leaves *pbNaN alone.
+template <typename Lanes, bool kGrid, bool kStream, bool kPeaks, bool kTrackNaN>
+uint32_t FusedBlock(const float* pBlock, int16_t* pDst, uint32_t ulSamples, typename Lanes::Floats multiplier,
+                    typename Lanes::Floats addend, Peaks<Lanes>& blockPeaks, bool* pbNaN) {
+  constexpr uint32_t kHalf = Lanes::kStep / 2;
+  typename Lanes::Ints counts = Lanes::ZeroInts();
+  typename Lanes::Floats nan = Lanes::ZeroFloats();
+  for (uint32_t i = 0; i < ulSamples; i += Lanes::kStep) {
+    if (kStream) PrefetchAhead(pBlock + i, kFloatPrefetchBytes);
+    const typename Lanes::Floats x0 = Lanes::LoadFloats(pBlock + i);
+    const typename Lanes::Floats x1 = Lanes::LoadFloats(pBlock + i + kHalf);
+    if (kTrackNaN) nan = Lanes::Or(nan, Lanes::EitherUnordered(x0, x1));
+    const typename Lanes::Ints out =
+        FusedToShorts<Lanes, kGrid>(Lanes::MultiplyAdd(x0, multiplier, addend), Lanes::MultiplyAdd(x1, multiplier, addend));
+    Store<Lanes, kStream>(pDst + i, out);
+    counts = Lanes::AddFullScale(counts, out);
+    if (kPeaks) blockPeaks.Add(out);
+  }
+  if (kTrackNaN) *pbNaN = Lanes::AnyFlagged(nan);
+  return SumOfLanes<Lanes>(counts);
+}
+
+// The fused steps block by block. A NaN comes out at full scale, so a block
+// without full-scale lanes holds none, and only the others are searched for
+// one; where the signal clips, every block is, so after a block with
+// full-scale lanes the next tracks NaN as it goes rather than in a second
+// pass.
 template <typename Lanes, bool kGrid, bool kStream, bool kPeaks>
 uint32_t FusedSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fMultiplier, float fAddend, float fGain,
                     Peaks<Lanes>& peaksOut) {
-  constexpr uint32_t kHalf = Lanes::kStep / 2;
   const typename Lanes::Floats multiplier = Lanes::SetFloats(fMultiplier);
   const typename Lanes::Floats addend = Lanes::SetFloats(fAddend);
   Peaks<Lanes> peaks = peaksOut;
   uint32_t ulClips = 0;
+  bool bClipping = false;
   alignas(Lanes::kAlignment) float afCopy[kFusedBlockSteps * Lanes::kStep];
   while (ulSteps > 0) {
     const uint32_t ulBlockSteps = ulSteps < kFusedBlockSteps ? ulSteps : kFusedBlockSteps;
@@ -388,21 +427,20 @@ uint32_t FusedSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fM
       for (uint32_t i = 0; i < ulSamples; ++i) afCopy[i] = pSrc[i];
       pBlock = afCopy;
     }
-    typename Lanes::Floats sum = Lanes::ZeroFloats();
-    typename Lanes::Ints counts = Lanes::ZeroInts();
     Peaks<Lanes> blockPeaks;
-    for (uint32_t i = 0; i < ulSamples; i += Lanes::kStep) {
-      if (kStream) PrefetchAhead(pBlock + i, kFloatPrefetchBytes);
-      const typename Lanes::Floats t0 = Lanes::MultiplyAdd(Lanes::LoadFloats(pBlock + i), multiplier, addend);
-      const typename Lanes::Floats t1 = Lanes::MultiplyAdd(Lanes::LoadFloats(pBlock + i + kHalf), multiplier, addend);
-      sum = Lanes::Add(sum, Lanes::Add(t0, t1));
-      const typename Lanes::Ints out = FusedToShorts<Lanes, kGrid>(t0, t1);
-      Store<Lanes, kStream>(pDst + i, out);
-      counts = Lanes::AddFullScale(counts, out);
-      if (kPeaks) blockPeaks.Add(out);
+    bool bNaN = false;
+    uint32_t ulFullScale;
+    if (bClipping) {
+      ulFullScale = FusedBlock<Lanes, kGrid, kStream, kPeaks, true>(pBlock, pDst, ulSamples, multiplier, addend,
+                                                                    blockPeaks, &bNaN);
+    } else {
+      ulFullScale = FusedBlock<Lanes, kGrid, kStream, kPeaks, false>(pBlock, pDst, ulSamples, multiplier, addend,
+                                                                     blockPeaks, &bNaN);
+      if (ulFullScale != 0) bNaN = AnyNaN<Lanes>(pBlock, ulSamples);
     }
-    if (Lanes::AnyFlagged(Lanes::Unordered(sum))) {
-      // A NaN: the whole block by the rule.
+    bClipping = ulFullScale != 0;
+    if (bNaN) {
+      // The whole block by the rule.
       uint32_t ulUnused = 0;
       ulClips += kPeaks ? reference::FadeFloatToShort(pBlock, pDst, ulSamples, fGain, &ulUnused)
                         : reference::FloatToShort(pBlock, pDst, ulSamples);
@@ -410,7 +448,7 @@ uint32_t FusedSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, float fM
         for (uint32_t i = 0; i < ulSamples; i += Lanes::kStep) peaks.Add(Lanes::LoadShorts(pDst + i));
       }
     } else {
-      ulClips += SumOfLanes<Lanes>(counts);
+      ulClips += ulFullScale;
       if (kPeaks) peaks.Merge(blockPeaks);
     }
     pSrc += ulSamples;

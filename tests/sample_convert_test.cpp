@@ -755,7 +755,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, SampleConvertExactScaleStep,
 // The rule that picks the step: the grid for positive integer scales where
 // the processor computes subnormal results at full speed, the normal-float
 // variant for the other positive exact scales, rounding toward zero for
-// negative ones and for the other plans; a forced step where the gain allows it.
+// negative ones, zero and the other plans; a forced step where the gain allows it.
 TEST(SampleConvertExactScaleRule, StepForEachGainAndProcessor) {
   struct Case {
     float fGain;
@@ -770,7 +770,8 @@ TEST(SampleConvertExactScaleRule, StepForEachGainAndProcessor) {
       {1024.0f, true, ExactScaleStep::Automatic, ExactScaleStep::NormalFloat},  // 1024 * 32767 >= 2^24
       {513.0f, true, ExactScaleStep::Automatic, ExactScaleStep::TowardZero},    // 513 * 32767 is no float
       {0.5f, true, ExactScaleStep::Automatic, ExactScaleStep::NormalFloat},    // 16383.5 is no integer
-      {0.0f, true, ExactScaleStep::Automatic, ExactScaleStep::NormalFloat},
+      {0.0f, true, ExactScaleStep::Automatic, ExactScaleStep::TowardZero},     // infinity times 0 is NaN
+      {0.0f, true, ExactScaleStep::NormalFloat, ExactScaleStep::TowardZero},
       {-1.0f, true, ExactScaleStep::Automatic, ExactScaleStep::TowardZero},
       {-1.0f, true, ExactScaleStep::Grid, ExactScaleStep::TowardZero},
       {0.7f, true, ExactScaleStep::Automatic, ExactScaleStep::TowardZero},     // a rounded scale: no exact-scale step
