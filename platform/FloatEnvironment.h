@@ -14,9 +14,10 @@
 //   the library forms there is exact or rounded once before it is stored).
 // When it ends, the caller's control words come back, and so do its sticky
 // status flags, exactly: none raised inside is left raised, none that the
-// caller had is lost. A control register is written only where the
-// caller's differs from the default, or where flags were raised inside.
-// Off x86 it does nothing.
+// caller had is lost. MXCSR is read once and written back once (reading it
+// costs several times what writing does); its control is changed at the
+// start only where the caller's differs from the default. Off x86 it does
+// nothing.
 #ifndef ORBODAREDI_FLOATENVIRONMENT_H
 #define ORBODAREDI_FLOATENVIRONMENT_H
 
@@ -67,7 +68,6 @@ class DefaultFloatEnvironment {
 
   uint32_t m_ulCallerCsr = 0;
   bool m_bCsr = false;
-  bool m_bCsrChanged = false;
 #endif
 
 #if defined(ORBO_FLOAT_ENVIRONMENT_X87)
@@ -117,10 +117,7 @@ inline DefaultFloatEnvironment::DefaultFloatEnvironment() {
   m_bCsr = HasCsr();
   if (m_bCsr) {
     m_ulCallerCsr = ReadCsr();
-    if ((m_ulCallerCsr & kCsrControl) != kCsrDefault) {
-      WriteCsr(kCsrDefault);
-      m_bCsrChanged = true;
-    }
+    if ((m_ulCallerCsr & kCsrControl) != kCsrDefault) WriteCsr(kCsrDefault);
   }
 #endif
 #if defined(ORBO_FLOAT_ENVIRONMENT_X87)
@@ -141,9 +138,26 @@ inline DefaultFloatEnvironment::~DefaultFloatEnvironment() {
   if (((ReadSw() ^ m_usCallerSw) & kSwFlags) != 0) RestoreSwFlags(m_usCallerSw);
 #endif
 #if defined(ORBO_FLOAT_ENVIRONMENT_X86)
-  if (m_bCsr && (m_bCsrChanged || ReadCsr() != m_ulCallerCsr)) WriteCsr(m_ulCallerCsr);
+  if (m_bCsr) WriteCsr(m_ulCallerCsr);
 #endif
 }
+
+// For a call that does no floating-point arithmetic but takes a float: where
+// float arguments travel through the x87 (32-bit x86 without SSE
+// arithmetic), copying one is an x87 load of its own, which raises the
+// denormal flag for a subnormal and the invalid one for a signalling NaN,
+// and traps where the caller unmasked them; there this is a
+// DefaultFloatEnvironment, elsewhere nothing.
+#if defined(ORBO_FLOAT_ENVIRONMENT_X87) && !defined(__SSE_MATH__)
+using FloatArgumentEnvironment = DefaultFloatEnvironment;
+#else
+class FloatArgumentEnvironment {
+ public:
+  FloatArgumentEnvironment() {}
+  FloatArgumentEnvironment(const FloatArgumentEnvironment&) = delete;
+  FloatArgumentEnvironment& operator=(const FloatArgumentEnvironment&) = delete;
+};
+#endif
 
 }  // namespace qvp
 

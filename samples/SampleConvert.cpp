@@ -80,11 +80,16 @@ ConvertPath ActiveConvertPath() {
 }  // namespace testonly
 }  // namespace qvsamples
 
-// Every path's arithmetic, the reference's included, gives the rule's bits
-// only in the default environment, and a host's thread may have set another
-// (flush-to-zero, another rounding, unmasked exceptions, a short x87
-// precision); so each call sets the default for its whole span and gives the
-// caller's environment back, flags included, as it found it.
+// Every path's float arithmetic, the reference's included, gives the rule's
+// bits only in the default environment, and a host's thread may have set
+// another (flush-to-zero, another rounding, unmasked exceptions, a short x87
+// precision); so the calls that compute in floating point set the default
+// for their whole span and give the caller's environment back, flags
+// included, as they found it. QV_FadeShort (its factor read from the gain's
+// bits, then integers) and QV_ShortToFloat (exact products, and no flag to
+// raise: s * 2^-15 from a 16-bit s) compute nothing that the environment
+// changes, and skip the cost of saving it but for the float argument of the
+// one.
 
 QVULONG QV_FloatToShort(QV_ELF_CONST float* pSrc, int16_t* pDst, QVULONG ulCount) {
   const qvp::DefaultFloatEnvironment environment;
@@ -102,12 +107,11 @@ QVULONG QV_FadeFloatToShort(QV_ELF_CONST float* pSrc, int16_t* pDst, QVULONG ulC
 }
 
 QVULONG QV_FadeShort(QV_ELF_CONST int16_t* pSrc, int16_t* pDst, QVULONG ulCount, float fGain) {
-  const qvp::DefaultFloatEnvironment environment;
+  const qvp::FloatArgumentEnvironment environment;
   return qvsamples::ActiveKernels().pfnFadeShort(pSrc, pDst, ulCount, fGain);
 }
 
 void QV_ShortToFloat(QV_ELF_CONST int16_t* pSrc, float* pDst, QVULONG ulCount) {
-  const qvp::DefaultFloatEnvironment environment;
   qvsamples::ActiveKernels().pfnShortToFloat(pSrc, pDst, ulCount);
 }
 

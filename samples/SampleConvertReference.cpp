@@ -3,6 +3,7 @@
 #include "samples/SampleConvertReference.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace qvsamples {
 namespace reference {
@@ -84,12 +85,26 @@ uint32_t FadeFloatToShort(const float* pSrc, int16_t* pDst, uint32_t ulCount, fl
 }
 
 int32_t FadeFactorQ14(float fGain) {
-  const double dFactor = static_cast<double>(fGain) * 16384.0;
-  // NaN fails both tests; so does a product whose truncation needs more than
-  // 64 bits, whose conversion would be undefined.
-  if (!(dFactor >= -9223372036854775808.0 && dFactor < 9223372036854775808.0)) return 0;
-  const int64_t llFactor = static_cast<int64_t>(dFactor);
-  return WrapToInt32(static_cast<uint32_t>(static_cast<uint64_t>(llFactor)));
+  // Read from the float's bits, with no floating-point arithmetic: the factor
+  // is the same in any floating-point environment, and forming it raises no
+  // flag and traps on no NaN. |gain| * 16384 is mantissa * 2^shift exactly.
+  uint32_t ulBits;
+  std::memcpy(&ulBits, &fGain, sizeof ulBits);
+  const uint32_t ulExponent = (ulBits >> 23) & 0xFFu;
+  // NaN and the infinities have no 64-bit product.
+  if (ulExponent == 0xFFu) return 0;
+  uint32_t ulMantissa = ulBits & 0x7FFFFFu;
+  int32_t lShift = -135;  // subnormals: mantissa * 2^-149 * 2^14
+  if (ulExponent != 0) {
+    ulMantissa |= 0x800000u;
+    lShift = static_cast<int32_t>(ulExponent) - 136;
+  }
+  // From 2^32 on the low 32 bits are 0, whether the product fits 64 bits
+  // (then they are its low bits) or not (then the factor is 0).
+  if (lShift >= 32) return 0;
+  // Below that the truncated magnitude fits 56 bits; a shift right truncates it.
+  const uint32_t ulLow = lShift >= 0 ? ulMantissa << lShift : (lShift > -24 ? ulMantissa >> -lShift : 0u);
+  return WrapToInt32((ulBits >> 31) != 0 ? 0u - ulLow : ulLow);
 }
 
 uint32_t FadeShort(const int16_t* pSrc, int16_t* pDst, uint32_t ulCount, float fGain) {

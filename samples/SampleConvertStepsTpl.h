@@ -254,13 +254,16 @@ uint32_t FloatSteps(const float* pSrc, int16_t* pDst, uint32_t ulSteps, const Fl
   return ulFloatClips + ulDoubleClips;
 }
 
-// SSE arithmetic rounding toward zero for as long as it lives, from the
-// default environment that the exported converters set; then the word comes
-// back as it was, the sticky flags included.
+// SSE arithmetic rounding toward zero for as long as it lives, then the
+// default control again. Made only in the default environment, which the
+// exported converters set for their whole span: so MXCSR need not be read
+// (a read costs several writes), and the flags that the steps raise, lost
+// here, are the converters' own, which the exported converters' own restore
+// of the caller's word undoes anyway.
 class RoundTowardZero {
  public:
-  RoundTowardZero() : m_uSaved(_mm_getcsr()) { _mm_setcsr(m_uSaved | kTowardZero); }
-  ~RoundTowardZero() { _mm_setcsr(m_uSaved); }
+  RoundTowardZero() { _mm_setcsr(kDefault | kTowardZero); }
+  ~RoundTowardZero() { _mm_setcsr(kDefault); }
 
   // Whether arithmetic now really rounds toward zero: an emulator may keep
   // rounding to nearest whatever MXCSR says (valgrind does). 1 + 1.5 * 2^-24
@@ -275,8 +278,8 @@ class RoundTowardZero {
   RoundTowardZero& operator=(const RoundTowardZero&) = delete;
 
  private:
+  static constexpr unsigned kDefault = 0x1F80u;     // every exception masked, round to nearest
   static constexpr unsigned kTowardZero = 0x6000u;  // both rounding-control bits of MXCSR
-  unsigned m_uSaved;
 };
 
 // Steps for a gain whose scale S = gain * 32767 is a float, run while SSE

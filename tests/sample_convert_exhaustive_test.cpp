@@ -178,6 +178,28 @@ void CheckEveryPattern(const Conversion& conversion) {
   EXPECT_FALSE(mismatch.bFound.load()) << mismatch.text;
 }
 
+// The fade factor of QV_FadeShort, which the library reads from the gain's
+// bits, against the words of the rule in double arithmetic: gain * 16384
+// truncated toward zero, 0 for NaN and beyond 64 bits, else the low 32 bits.
+int32_t FactorByTheRule(float fGain) {
+  const double dFactor = static_cast<double>(fGain) * 16384.0;
+  if (!(dFactor >= -9223372036854775808.0 && dFactor < 9223372036854775808.0)) return 0;
+  const uint64_t ullLow = static_cast<uint64_t>(static_cast<int64_t>(dFactor)) & 0xFFFFFFFFu;
+  return ullLow <= 0x7FFFFFFFu ? static_cast<int32_t>(ullLow) : static_cast<int32_t>(ullLow - 0x80000000u) - 0x7FFFFFFF - 1;
+}
+
+TEST(SampleConvertExhaustive, FadeFactorOfEveryFloat) {
+  for (uint64_t ullBits = 0; ullBits < (uint64_t{1} << 32); ullBits += kChunkStride) {
+    const uint32_t ulBits = static_cast<uint32_t>(ullBits);
+    float fGain;
+    std::memcpy(&fGain, &ulBits, sizeof fGain);
+    const int32_t lFactor = qvsamples::reference::FadeFactorQ14(fGain);
+    if (lFactor != FactorByTheRule(fGain)) {
+      ASSERT_EQ(lFactor, FactorByTheRule(fGain)) << "gain bits " << ulBits;
+    }
+  }
+}
+
 TEST(SampleConvertExhaustive, FloatToShortOnEveryFloat) { CheckEveryPattern({false, 1.0f}); }
 
 TEST(SampleConvertExhaustive, FadeFloatToShortAtUnitGainOnEveryFloat) { CheckEveryPattern({true, 1.0f}); }
