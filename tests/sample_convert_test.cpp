@@ -485,7 +485,8 @@ void CompareFloatToShort(const char* pszWhat, float fGain, Fast fast, Reference 
   }
 }
 
-TEST_P(SampleConvertFastPath, FloatToShortMatchesTheReference) {
+// QV_FloatToShort through CompareFloatToShort, with no peak.
+void CompareFloatToShortWithItsReference() {
   CompareFloatToShort(
       "FloatToShort", 1.0f,
       [](const float* pSrc, int16_t* pDst, uint32_t n, float, QVULONG* pulPeak) {
@@ -497,6 +498,8 @@ TEST_P(SampleConvertFastPath, FloatToShortMatchesTheReference) {
         return qvsamples::reference::FloatToShort(pSrc, pDst, n);
       });
 }
+
+TEST_P(SampleConvertFastPath, FloatToShortMatchesTheReference) { CompareFloatToShortWithItsReference(); }
 
 TEST_P(SampleConvertFastPath, FadeFloatToShortMatchesTheReference) {
   for (float fGain : TestGains()) {
@@ -695,18 +698,7 @@ class SampleConvertExactScaleStep : public ::testing::TestWithParam<ExactScaleSt
 const float kExactScaleGains[] = {1.0f, 2.0f, 3.0f, 4.0f, 7.0f, 511.0f, 512.0f, 1024.0f, 65536.0f,
                                   0.5f, 0.25f, 1.5f, 0x1p-20f, -1.0f, -2.0f, -0.5f, 0.0f, -0.0f};
 
-TEST_P(SampleConvertExactScaleStep, FloatToShortMatchesTheReference) {
-  CompareFloatToShort(
-      "FloatToShort", 1.0f,
-      [](const float* pSrc, int16_t* pDst, uint32_t n, float, QVULONG* pulPeak) {
-        *pulPeak = 0;
-        return QV_FloatToShort(pSrc, pDst, n);
-      },
-      [](const float* pSrc, int16_t* pDst, uint32_t n, float, uint32_t* pulPeak) {
-        *pulPeak = 0;
-        return qvsamples::reference::FloatToShort(pSrc, pDst, n);
-      });
-}
+TEST_P(SampleConvertExactScaleStep, FloatToShortMatchesTheReference) { CompareFloatToShortWithItsReference(); }
 
 TEST_P(SampleConvertExactScaleStep, FadeFloatToShortMatchesTheReferenceAtExactScales) {
   for (float fGain : kExactScaleGains) {
