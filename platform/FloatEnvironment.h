@@ -3,8 +3,8 @@
 //
 // A host's thread may run with any environment: flush-to-zero and
 // denormals-are-zero (common in audio hosts), another rounding mode,
-// unmasked exceptions, or on 32-bit x86 an x87 precision of 24 bits (as a
-// Direct3D 9 thread runs unless told otherwise). For as long as a
+// unmasked exceptions, or on 32-bit x86 an x87 precision of 24 bits (as some
+// graphics runtimes leave a thread). For as long as a
 // DefaultFloatEnvironment lives, the calling thread computes in the IEEE
 // default instead:
 // - SSE (MXCSR): round to nearest, no flush-to-zero, no denormals-are-zero,
