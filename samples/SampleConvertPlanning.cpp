@@ -34,7 +34,7 @@ FloatGainPlan PlanFloatGain(float fGain) {
       plan.fLimit = static_cast<float>(dLimit);
       // An integer below 2^24 times 2^-149 is a float: a subnormal, or a
       // normal float of at most 24 significant bits.
-      if (dScale > 0.0 && dScale < 0x1p24 && dScale == floor(dScale)) {
+      if (dScale > 0.0 && dScale < 0x1p24 && static_cast<double>(static_cast<int32_t>(dScale)) == dScale) {
         plan.fGridScale = static_cast<float>(dScale * 0x1p-149);
       }
     } else if (dScaleError == 0.0) {
