@@ -702,7 +702,7 @@ TEST_P(SampleConvertExactScaleStep, FloatToShortMatchesTheReference) { CompareFl
 
 TEST_P(SampleConvertExactScaleStep, FadeFloatToShortMatchesTheReferenceAtExactScales) {
   for (float fGain : kExactScaleGains) {
-    CompareFloatToShort("FadeFloatToShort", fGain, QV_FadeFloatToShort, qvsamples::reference::FadeFloatToShort);
+    CompareFloatToShort("FadeFloatToShort", fGain, kExportedFadeFloatToShort, qvsamples::reference::FadeFloatToShort);
     if (HasFatalFailure()) return;
   }
 }
