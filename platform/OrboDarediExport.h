@@ -75,7 +75,8 @@
 
 // Pointers that the product family's declarations do not mark constant,
 // although the library only reads through them (the timers' names, the
-// converters' sources, the multi-string and GUID text, the dump's caption).
+// converters' sources, the multi-string and GUID text, the dump's caption,
+// and in OssirU wPrintf's format).
 // On Windows the decorated names follow those declarations, so these
 // pointers are plain there; the ELF interface has carried const on them
 // since its first release and keeps it. QV_HOST_ADAPTERS is 1 where they

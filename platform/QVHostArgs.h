@@ -17,6 +17,15 @@ namespace qvhost {
 template <typename A, typename T>
 using IfReads = typename std::enable_if<std::is_convertible<A, const T*>::value, int>::type;
 
+// The same for an overload that must never take what the exported function
+// takes as it is (a variadic one, which would otherwise beat the exported
+// function's ellipsis and, forwarding there, call itself): enabled only when
+// A does not convert to T* itself, so a plain pointer and a null pointer go
+// straight to the exported function.
+template <typename A, typename T>
+using IfOnlyReads = typename std::enable_if<
+    std::is_convertible<A, const T*>::value && !std::is_convertible<A, T*>::value, int>::type;
+
 // The argument as the exported function's plain pointer; it is only read.
 template <typename T, typename A>
 inline T* Plain(A argument) {

@@ -2,7 +2,9 @@
 # but the sibling services that OrboDaredi is built on, each named exactly:
 # the CCritSec and CLock constructors and destructors, OpenStopWatch,
 # StopWatch and CloseStopWatch of zadavud, Is_wPrintf_User_Level_Active and
-# wPrintf of OssirU, in the interface's own types. A product's own sibling
+# wPrintf of OssirU, in the interface's own types (on Windows wPrintf's
+# format is a plain pointer, as the product family declares it; on Linux it
+# is const, as the ELF interface has always had it). A product's own sibling
 # DLLs provide exactly these; any other import (another CCritSec member, a
 # stopwatch call in unsigned int where the product declares unsigned long)
 # finds no export there, and OrboDaredi does not load at all.
@@ -37,7 +39,7 @@ set(_allowed_mingw
   "StopWatch(unsigned long, unsigned long)"
   "CloseStopWatch(unsigned long)"
   "Is_wPrintf_User_Level_Active(unsigned long, unsigned long)"
-  "wPrintf(unsigned long, unsigned long, wchar_t const*, ...)")
+  "wPrintf(unsigned long, unsigned long, wchar_t*, ...)")
 set(_allowed_msvc
   "??0CCritSec@@QAE@XZ"
   "??1CCritSec@@QAE@XZ"
@@ -47,7 +49,7 @@ set(_allowed_msvc
   "?StopWatch@@YANKK@Z"
   "?CloseStopWatch@@YAXK@Z"
   "?Is_wPrintf_User_Level_Active@@YAHKK@Z"
-  "?wPrintf@@YAXKKPB_WZZ")
+  "?wPrintf@@YAXKKPA_WZZ")
 
 # _out: the names nm prints for one library (--defined-only or --undefined-only).
 function(_orbo_nm library which out)

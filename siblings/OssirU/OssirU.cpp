@@ -46,7 +46,7 @@ int32_t Is_wPrintf_User_Level_Active(QVULONG user, QVULONG level) {
   return ossiru::IsActive(user, level) ? 1 : 0;
 }
 
-void wPrintf(QVULONG user, QVULONG level, const QVWCHAR* format, ...) {
+void wPrintf(QVULONG user, QVULONG level, QV_ELF_CONST QVWCHAR* format, ...) {
   if (format == nullptr) return;
   // On the stack up to 511 code units; a longer text moves to the heap whole.
   qvp::WideTextBuffer text;

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <OrboDaredi/OrboDarediExport.h>
+#include <OrboDaredi/QVHostArgs.h>
 #include <OrboDaredi/QVTypes.h>
 
 // Non-zero when output for this user and level is wanted. Lock-free.
@@ -45,7 +46,24 @@ OSSIRU_API int32_t QV_CDECL Is_wPrintf_User_Level_Active(QVULONG user, QVULONG l
 // source-list display are fine there. An exception that the sink throws
 // reaches the caller of wPrintf when the caller handed its text over itself
 // (a nested text included); an exception for a queued text is dropped.
-OSSIRU_API void QV_CDECL wPrintf(QVULONG user, QVULONG level, const QVWCHAR* format, ...);
+//
+// The format is only read, but the product family declares it plain, and on
+// Windows the exported name follows that declaration (see QV_ELF_CONST).
+OSSIRU_API void QV_CDECL wPrintf(QVULONG user, QVULONG level, QV_ELF_CONST QVWCHAR* format, ...);
+
+#if QV_HOST_ADAPTERS
+// A constant format, a string literal among them (see QV_HOST_ADAPTERS): an
+// inline template, so it adds no export. Each argument is taken by value
+// (an array or a function as its pointer) and passed on to the exported
+// function's "...", which applies the default argument promotions to it as
+// it would to the caller's own argument: a float still arrives as a double,
+// a short or a char as an int. A plain or null format never comes here
+// (qvhost::IfOnlyReads): it calls the exported function directly.
+template <typename Format, qvhost::IfOnlyReads<Format, QVWCHAR> = 0, typename... Arguments>
+inline void QV_CDECL wPrintf(QVULONG user, QVULONG level, Format format, Arguments... arguments) {
+  wPrintf(user, level, qvhost::Plain<QVWCHAR>(format), arguments...);
+}
+#endif
 
 // Receives every text that wPrintf formats, with its pair.
 typedef void(QV_CDECL* OssirU_Sink)(void* context, uint32_t user, uint32_t level, const QVWCHAR* text);
