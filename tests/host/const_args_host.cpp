@@ -1,5 +1,6 @@
 // A host that passes what hosts pass: string literals, const buffers, null
-// pointers, a plain buffer beside a literal, and uint32_t words. On Linux the
+// pointers, a plain buffer beside a literal, uint32_t words, and wPrintf
+// formats that are literals or const buffers. On Linux the
 // exported functions take these as they are; on Windows, where the product
 // family's declarations leave the pointers plain, the headers' inline
 // overloads must take them and reach the exported functions with the same
@@ -112,6 +113,47 @@ void Text() {
   CHECK(hosttext::Same(captured.text, QV_T("bytes: 0A FF\r\ncaption\r\n")));
 }
 
+enum Shade { kShade = 7 };
+
+struct Flags {
+  unsigned small : 4;
+};
+
+void Channel() {
+  Captured captured = {};
+  OssirU_SetSink(Capture, &captured);
+  // A literal format, alone and with arguments; a const buffer and a const
+  // pointer as the format; a plain buffer as the format with a const buffer
+  // among the arguments.
+  wPrintf(43, 1, QV_T("literal|"));
+  wPrintf(43, 1, QV_T("%d|%s|"), -5, QV_T("wide"));
+  const QVWCHAR constFormat[] = QV_T("%08X|");
+  wPrintf(43, 1, constFormat, 0xCAFEu);
+  const QVWCHAR* constPointer = constFormat;
+  wPrintf(43, 1, constPointer, 0xBEEFu);
+  QVWCHAR plainFormat[] = QV_T("[%s]");
+  wPrintf(43, 1, plainFormat, constFormat);
+  CHECK(hosttext::Same(captured.text, QV_T("literal|-5|wide|0000CAFE|0000BEEF|[%08X|]")));
+  // The arguments reach the "..." promoted as they would from the caller:
+  // a float as a double, a short, a char, a bool, an enumerator and a
+  // bit-field as an int, an array as its pointer.
+  captured = Captured{};
+  const float quarter = 0.25f;
+  const int16_t negative = -300;
+  const char letter = 'A';
+  const bool yes = true;
+  Flags flags = {};
+  flags.small = 9;
+  const QVWCHAR word[] = QV_T("word");
+  wPrintf(43, 1, QV_T("%9.3lf|%d|%d|%d|%d|%u|%s"), quarter, negative, letter, yes, kShade, flags.small, word);
+  CHECK(captured.calls == 1);
+  CHECK(hosttext::Same(captured.text, QV_T("    0.250|-300|65|1|7|9|word")));
+  // A null format prints nothing, as the exported function does with it.
+  wPrintf(43, 1, nullptr);
+  CHECK(captured.calls == 1);
+  OssirU_SetSink(nullptr, nullptr);
+}
+
 }  // namespace
 
 int main() {
@@ -119,6 +161,7 @@ int main() {
   Samples();
   Words();
   Text();
+  Channel();
   if (g_failed != 0) return 1;
   printf("const arguments: every call bound and gave its result\n");
   return 0;
