@@ -48,10 +48,10 @@ struct EntryNames {
 };
 #if defined(_MSC_VER)
 const EntryNames kNames = {"?OssirU_SetSink@@YAXP6AXPAXIIPB_W@Z0@Z", "?OssirU_SetActiveRange@@YAHIIIIH@Z",
-                           "?Is_wPrintf_User_Level_Active@@YAHKK@Z", "?wPrintf@@YAXKKPB_WZZ"};
+                           "?Is_wPrintf_User_Level_Active@@YAHKK@Z", "?wPrintf@@YAXKKPA_WZZ"};
 #elif defined(_WIN32)
 const EntryNames kNames = {"_Z14OssirU_SetSinkPU5cdeclFvPvjjPKwES_", "_Z21OssirU_SetActiveRangejjjji",
-                           "_Z28Is_wPrintf_User_Level_Activemm", "_Z7wPrintfmmPKwz"};
+                           "_Z28Is_wPrintf_User_Level_Activemm", "_Z7wPrintfmmPwz"};
 #else
 const EntryNames kNames = {"_Z14OssirU_SetSinkPFvPvjjPKDsES_", "_Z21OssirU_SetActiveRangejjjji",
                            "_Z28Is_wPrintf_User_Level_Activejj", "_Z7wPrintfjjPKDsz"};
