@@ -12,27 +12,7 @@
 #   argument types is wrong as it stands and kept so (it then differs), and
 #   long is written int, as on Linux.
 # In: LIBRARY, OBJDUMP, CXXFILT. Out: _actual (list of entries).
-execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
-if(NOT _rc EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
-endif()
-string(REPLACE "\n" ";" _dump_lines "${_dump}")
-set(_in_table OFF)
-set(_raw)
-foreach(_line IN LISTS _dump_lines)
-  if(_line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
-    set(_in_table ON)
-  elseif(_in_table)
-    if(_line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
-      list(APPEND _raw "${CMAKE_MATCH_1}")
-    else()
-      break()
-    endif()
-  endif()
-endforeach()
-if(NOT _raw)
-  message(FATAL_ERROR "no [Ordinal/Name Pointer] Table in ${LIBRARY}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ReadPeExportTable.cmake)
 
 set(_actual)
 set(_mangled)

@@ -1,0 +1,25 @@
+# Reads the raw export names of a Windows DLL from objdump -p, which prints
+# them under "[Ordinal/Name Pointer] Table", one "[ n] name" a line, up to
+# the first other line.
+# In: LIBRARY, OBJDUMP. Out: _raw (list of names, in the table's order).
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" _dump_lines "${_dump}")
+set(_in_table OFF)
+set(_raw)
+foreach(_line IN LISTS _dump_lines)
+  if(_line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+    set(_in_table ON)
+  elseif(_in_table)
+    if(_line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
+      list(APPEND _raw "${CMAKE_MATCH_1}")
+    else()
+      break()
+    endif()
+  endif()
+endforeach()
+if(NOT _raw)
+  message(FATAL_ERROR "no [Ordinal/Name Pointer] Table in ${LIBRARY}")
+endif()
