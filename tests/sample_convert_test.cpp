@@ -610,6 +610,63 @@ TEST_P(SampleConvertFastPath, DenseBoundarySamplesMatchTheReference) {
   }
 }
 
+// QV_FloatToShort and QV_FadeFloatToShort on buffers just below, at and past
+// the length from which their steps write with streaming stores, out of
+// place and in place, at exact and rounded gains, with NaN in the first, a
+// middle and the last block of steps and an infinity: the results, clip
+// counts and peaks stay the reference's. Few samples are NaN, so that the
+// blocks between them run the vector steps, streaming stores included.
+void CompareFloatToShortAroundTheStreamingThreshold() {
+  const uint32_t ulThreshold = qvsamples::x86::kStreamingSamples;
+  struct Layout {
+    uint32_t n;
+    size_t offset;
+  };
+  const Layout layouts[] = {{ulThreshold - 1, 0}, {ulThreshold, 3}, {ulThreshold + 37, 0}, {ulThreshold + 37, 3}};
+  std::mt19937 rng(0x5EA3);
+  for (const Layout& layout : layouts) {
+    const uint32_t n = layout.n;
+    const size_t offset = layout.offset;
+    std::vector<float> floats(offset + n + kGuard);
+    for (float& f : floats) f = std::uniform_real_distribution<float>(-1.3f, 1.3f)(rng);
+    for (size_t at : {size_t{5}, size_t{n / 2}, size_t{n - 3}}) floats[offset + at] = at % 2 == 0 ? kNaN : -kNaN;
+    floats[offset + n / 3] = -kInf;
+    for (float fGain : {1.0f, 2.0f, 0.7f, -0.3f}) {
+      SCOPED_TRACE(testing::Message() << "length " << n << " offset " << offset << " gain " << fGain);
+      std::vector<int16_t> fastOut(floats.size(), 0x5A5A), referenceOut(fastOut);
+      QVULONG ulFastPeak = 0;
+      uint32_t ulReferencePeak = 1;
+      ASSERT_EQ(QV_FadeFloatToShort(floats.data() + offset, fastOut.data() + offset, n, fGain, &ulFastPeak),
+                qvsamples::reference::FadeFloatToShort(floats.data() + offset, referenceOut.data() + offset, n, fGain,
+                                                       &ulReferencePeak));
+      ASSERT_EQ(ulFastPeak, ulReferencePeak);
+      ASSERT_TRUE(SameBytes(fastOut, referenceOut));
+      std::vector<float> fastInPlace(floats), referenceInPlace(floats);
+      ASSERT_EQ(QV_FadeFloatToShort(fastInPlace.data() + offset, reinterpret_cast<int16_t*>(fastInPlace.data() + offset),
+                                    n, fGain, &ulFastPeak),
+                qvsamples::reference::FadeFloatToShort(referenceInPlace.data() + offset,
+                                                       reinterpret_cast<int16_t*>(referenceInPlace.data() + offset), n,
+                                                       fGain, &ulReferencePeak));
+      ASSERT_EQ(ulFastPeak, ulReferencePeak);
+      ASSERT_TRUE(SameBytes(fastInPlace, referenceInPlace));
+    }
+    SCOPED_TRACE(testing::Message() << "QV_FloatToShort, length " << n << " offset " << offset);
+    std::vector<int16_t> fastOut(floats.size(), 0x5A5A), referenceOut(fastOut);
+    ASSERT_EQ(QV_FloatToShort(floats.data() + offset, fastOut.data() + offset, n),
+              qvsamples::reference::FloatToShort(floats.data() + offset, referenceOut.data() + offset, n));
+    ASSERT_TRUE(SameBytes(fastOut, referenceOut));
+    std::vector<float> fastInPlace(floats), referenceInPlace(floats);
+    ASSERT_EQ(QV_FloatToShort(fastInPlace.data() + offset, reinterpret_cast<int16_t*>(fastInPlace.data() + offset), n),
+              qvsamples::reference::FloatToShort(referenceInPlace.data() + offset,
+                                                 reinterpret_cast<int16_t*>(referenceInPlace.data() + offset), n));
+    ASSERT_TRUE(SameBytes(fastInPlace, referenceInPlace));
+  }
+}
+
+TEST_P(SampleConvertFastPath, FloatToShortAroundTheStreamingThresholdMatchesTheReference) {
+  CompareFloatToShortAroundTheStreamingThreshold();
+}
+
 // Buffers beyond the caches take streaming stores from an aligned
 // destination; the results stay the reference's, at every start offset and in place.
 TEST_P(SampleConvertFastPath, StreamedLongBuffersMatchTheReference) {
@@ -737,6 +794,11 @@ TEST_P(SampleConvertExactScaleStep, NaNBlocksAreRedoneByTheRule) {
       ASSERT_EQ(std::memcmp(pInPlace, expected.data() + 1, n * sizeof(int16_t)), 0);
     }
   }
+}
+
+// The forced steps on buffers that stream.
+TEST_P(SampleConvertExactScaleStep, FloatToShortAroundTheStreamingThresholdMatchesTheReference) {
+  CompareFloatToShortAroundTheStreamingThreshold();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, SampleConvertExactScaleStep,
