@@ -610,6 +610,28 @@ TEST_P(SampleConvertFastPath, DenseBoundarySamplesMatchTheReference) {
   }
 }
 
+// QV_FadeFloatToShort on n samples of floats from offset, into a separate
+// buffer and in place: results, clip counts and peaks as the reference's.
+void CompareFadeFloatToShortOutOfPlaceAndInPlace(const std::vector<float>& floats, size_t offset, uint32_t n,
+                                                 float fGain) {
+  std::vector<int16_t> fastOut(floats.size(), 0x5A5A), referenceOut(fastOut);
+  QVULONG ulFastPeak = 0;
+  uint32_t ulReferencePeak = 1;
+  ASSERT_EQ(QV_FadeFloatToShort(floats.data() + offset, fastOut.data() + offset, n, fGain, &ulFastPeak),
+            qvsamples::reference::FadeFloatToShort(floats.data() + offset, referenceOut.data() + offset, n, fGain,
+                                                   &ulReferencePeak));
+  ASSERT_EQ(ulFastPeak, ulReferencePeak);
+  ASSERT_TRUE(SameBytes(fastOut, referenceOut));
+  std::vector<float> fastInPlace(floats), referenceInPlace(floats);
+  ASSERT_EQ(QV_FadeFloatToShort(fastInPlace.data() + offset, reinterpret_cast<int16_t*>(fastInPlace.data() + offset), n,
+                                fGain, &ulFastPeak),
+            qvsamples::reference::FadeFloatToShort(referenceInPlace.data() + offset,
+                                                   reinterpret_cast<int16_t*>(referenceInPlace.data() + offset), n,
+                                                   fGain, &ulReferencePeak));
+  ASSERT_EQ(ulFastPeak, ulReferencePeak);
+  ASSERT_TRUE(SameBytes(fastInPlace, referenceInPlace));
+}
+
 // QV_FloatToShort and QV_FadeFloatToShort on buffers just below, at and past
 // the length from which their steps write with streaming stores, out of
 // place and in place, at exact and rounded gains, with NaN in the first, a
@@ -633,22 +655,7 @@ void CompareFloatToShortAroundTheStreamingThreshold() {
     floats[offset + n / 3] = -kInf;
     for (float fGain : {1.0f, 2.0f, 0.7f, -0.3f}) {
       SCOPED_TRACE(testing::Message() << "length " << n << " offset " << offset << " gain " << fGain);
-      std::vector<int16_t> fastOut(floats.size(), 0x5A5A), referenceOut(fastOut);
-      QVULONG ulFastPeak = 0;
-      uint32_t ulReferencePeak = 1;
-      ASSERT_EQ(QV_FadeFloatToShort(floats.data() + offset, fastOut.data() + offset, n, fGain, &ulFastPeak),
-                qvsamples::reference::FadeFloatToShort(floats.data() + offset, referenceOut.data() + offset, n, fGain,
-                                                       &ulReferencePeak));
-      ASSERT_EQ(ulFastPeak, ulReferencePeak);
-      ASSERT_TRUE(SameBytes(fastOut, referenceOut));
-      std::vector<float> fastInPlace(floats), referenceInPlace(floats);
-      ASSERT_EQ(QV_FadeFloatToShort(fastInPlace.data() + offset, reinterpret_cast<int16_t*>(fastInPlace.data() + offset),
-                                    n, fGain, &ulFastPeak),
-                qvsamples::reference::FadeFloatToShort(referenceInPlace.data() + offset,
-                                                       reinterpret_cast<int16_t*>(referenceInPlace.data() + offset), n,
-                                                       fGain, &ulReferencePeak));
-      ASSERT_EQ(ulFastPeak, ulReferencePeak);
-      ASSERT_TRUE(SameBytes(fastInPlace, referenceInPlace));
+      ASSERT_NO_FATAL_FAILURE(CompareFadeFloatToShortOutOfPlaceAndInPlace(floats, offset, n, fGain));
     }
     SCOPED_TRACE(testing::Message() << "QV_FloatToShort, length " << n << " offset " << offset);
     std::vector<int16_t> fastOut(floats.size(), 0x5A5A), referenceOut(fastOut);
@@ -680,22 +687,7 @@ TEST_P(SampleConvertFastPath, StreamedLongBuffersMatchTheReference) {
     for (int16_t& s : shorts) s = RandomShort(rng);
     for (float fGain : {1.0f, 0.7f, -0.3f}) {
       SCOPED_TRACE(testing::Message() << "gain " << fGain);
-      std::vector<int16_t> fastOut(shorts.size(), 0x5A5A), referenceOut(fastOut);
-      QVULONG ulFastPeak = 0;
-      uint32_t ulReferencePeak = 1;
-      ASSERT_EQ(QV_FadeFloatToShort(floats.data() + offset, fastOut.data() + offset, n, fGain, &ulFastPeak),
-                qvsamples::reference::FadeFloatToShort(floats.data() + offset, referenceOut.data() + offset, n, fGain,
-                                                       &ulReferencePeak));
-      ASSERT_EQ(ulFastPeak, ulReferencePeak);
-      ASSERT_TRUE(SameBytes(fastOut, referenceOut));
-      std::vector<float> fastInPlace(floats), referenceInPlace(floats);
-      ASSERT_EQ(QV_FadeFloatToShort(fastInPlace.data() + offset, reinterpret_cast<int16_t*>(fastInPlace.data() + offset),
-                                    n, fGain, &ulFastPeak),
-                qvsamples::reference::FadeFloatToShort(referenceInPlace.data() + offset,
-                                                       reinterpret_cast<int16_t*>(referenceInPlace.data() + offset), n,
-                                                       fGain, &ulReferencePeak));
-      ASSERT_EQ(ulFastPeak, ulReferencePeak);
-      ASSERT_TRUE(SameBytes(fastInPlace, referenceInPlace));
+      ASSERT_NO_FATAL_FAILURE(CompareFadeFloatToShortOutOfPlaceAndInPlace(floats, offset, n, fGain));
       std::vector<int16_t> fastFaded(shorts), referenceFaded(shorts);
       ASSERT_EQ(QV_FadeShort(fastFaded.data() + offset, fastFaded.data() + offset, n, fGain * 2.0f),
                 qvsamples::reference::FadeShort(referenceFaded.data() + offset, referenceFaded.data() + offset, n,
